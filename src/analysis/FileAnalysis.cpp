@@ -1,0 +1,206 @@
+#include "analysis/FileAnalysis.h"
+
+#include "analysis/Decibels.h"
+#include "analysis/LoudnessMeter.h"
+#include "analysis/SampleLevelStats.h"
+#include "analysis/TruePeakMeter.h"
+
+namespace
+{
+constexpr int blockFrames = 65536;
+
+bool isRegularFile (const juce::File& file)
+{
+    return file.getFullPathName().isNotEmpty() && file.existsAsFile();
+}
+
+std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& formats, const juce::File& file)
+{
+    return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file));
+}
+
+void applyGainAndClamp (juce::AudioBuffer<float>& buffer, int numFrames, const AnalysisOptions& options)
+{
+    const bool applyGain = std::abs (options.gainLinear - 1.0) > 1e-9;
+    const auto gain = (float) options.gainLinear;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        auto* samples = buffer.getWritePointer (ch);
+        if (applyGain)
+            juce::FloatVectorOperations::multiply (samples, gain, numFrames);
+        if (options.clampToFullScale)
+            juce::FloatVectorOperations::clip (samples, samples, -1.0f, 1.0f, numFrames);
+    }
+}
+
+bool isSilenceMessage (const juce::String& message)
+{
+    return message == MeasurementText::silent || message == LoudnessMeter::absoluteGateText
+        || message == LoudnessMeter::relativeGateText;
+}
+
+struct Meters
+{
+    SampleLevelStats stats;
+    TruePeakMeter truePeak;
+    LoudnessMeter loudness;
+};
+
+// Steps 7 to 13 once a reader is open: read, meter, then turn the meters into the record.
+void measure (juce::AudioFormatReader& reader, const AnalysisOptions& options, LevelMeasurement& m)
+{
+    const int numChannels = (int) reader.numChannels;
+    const juce::int64 length = reader.lengthInSamples;
+    const double threshold = silenceThresholdLinear (options.silenceThresholdDbfs);
+    const bool lufsMode = options.mode == 1;
+
+    Meters meters { SampleLevelStats (length, options.collectWaveform ? 512 : 0),
+                    TruePeakMeter (numChannels, options.measureTruePeak ? reader.sampleRate : 0.0),
+                    LoudnessMeter (numChannels, lufsMode ? reader.sampleRate : 0.0) };
+    juce::AudioBuffer<float> buffer (numChannels, (int) std::min<juce::int64> (blockFrames, length));
+
+    for (juce::int64 p = 0; p < length;)
+    {
+        if (options.cancelFlag != nullptr && options.cancelFlag->load())
+        {
+            m.message = MeasurementText::cancelled;
+            return;
+        }
+        const int n = (int) std::min<juce::int64> (blockFrames, length - p);
+        if (! reader.read (&buffer, 0, n, p, true, true))
+        {
+            m.message = MeasurementText::readFailed;
+            return;
+        }
+        applyGainAndClamp (buffer, n, options);
+        const auto* const* channels = buffer.getArrayOfReadPointers();
+        meters.stats.add (channels, numChannels, n, threshold);
+        if (options.measureTruePeak)
+            meters.truePeak.process (channels, n);
+        if (lufsMode)
+            meters.loudness.process (channels, n);
+        p += n;
+    }
+
+    if (options.collectWaveform)
+        m.waveform = meters.stats.waveform();
+    m.samplePeakDb = m.peakDb = gainToDecibels (meters.stats.peak);
+    m.peakLinear = meters.stats.peak;
+    m.clippedSamples = meters.stats.clippedCount;
+
+    if (meters.stats.peak < threshold)
+    {
+        m.silent = true;
+        m.message = MeasurementText::silent;
+        return;
+    }
+
+    if (options.measureTruePeak)
+    {
+        const auto tp = meters.truePeak.finish();
+        if (! tp.valid)
+        {
+            m.message = tp.message;
+            return;
+        }
+        m.peakLinear = tp.linear;
+        m.peakDb = tp.dbtp;
+    }
+
+    if (lufsMode)
+    {
+        const auto loudness = meters.loudness.finish();
+        if (loudness.valid)
+        {
+            m.lufs = loudness.loudness;
+            m.valid = true;
+            m.asLufs = true;
+            m.lufsApproximate = loudness.ungated;
+        }
+        else
+        {
+            m.message = loudness.message;
+            m.silent = isSilenceMessage (loudness.message);
+        }
+        return;
+    }
+
+    if (meters.stats.activeCount > 0)
+    {
+        m.rmsLinear = std::sqrt (meters.stats.activeEnergy / (double) meters.stats.activeCount);
+        m.rmsDbfs = gainToDecibels (m.rmsLinear);
+        m.valid = m.rmsLinear > 0.0;
+    }
+    else
+    {
+        m.silent = true;
+        m.message = MeasurementText::silent;
+    }
+}
+} // namespace
+
+void registerAudioFormats (juce::AudioFormatManager& formats)
+{
+    formats.registerBasicFormats();
+}
+
+LevelMeasurement analyzeFile (juce::AudioFormatManager& formats, const juce::File& file, const AnalysisOptions& options)
+{
+    LevelMeasurement m;
+    if (! isRegularFile (file))
+    {
+        m.message = MeasurementText::fileNotFound;
+        return m;
+    }
+    const auto reader = openReader (formats, file);
+    if (reader == nullptr)
+    {
+        m.message = MeasurementText::unsupportedFormat;
+        return m;
+    }
+    if (reader->numChannels < 1 || reader->lengthInSamples < 1)
+    {
+        m.message = MeasurementText::noSamples;
+        return m;
+    }
+    measure (*reader, options, m);
+    return m;
+}
+
+ChannelCheckResult checkChannels (juce::AudioFormatManager& formats, const juce::File& file)
+{
+    ChannelCheckResult result;
+    if (! isRegularFile (file))
+        return result;
+
+    const auto reader = openReader (formats, file);
+    result.channels = reader != nullptr ? (int) reader->numChannels : 0;
+    if (result.channels < 1)
+        result.failure = ChannelCheckResult::unreadable;
+    else if (result.channels > 2)
+        result.failure = ChannelCheckResult::tooManyChannels;
+    else
+        result.ok = true;
+    return result;
+}
+
+juce::String normaliseExtension (const juce::String& extension)
+{
+    auto e = extension.trim().toLowerCase();
+    return e.startsWithChar ('.') ? e : "." + e;
+}
+
+juce::StringArray supportedExtensions (juce::AudioFormatManager& formats)
+{
+    juce::StringArray extensions;
+    for (auto* format : formats)
+        for (const auto& e : format->getFileExtensions())
+            if (e.trim().isNotEmpty())
+                extensions.addIfNotAlreadyThere (normaliseExtension (e));
+    return extensions;
+}
+
+bool isSupportedExtension (juce::AudioFormatManager& formats, const juce::String& extension)
+{
+    return extension.trim().isNotEmpty() && supportedExtensions (formats).contains (normaliseExtension (extension));
+}

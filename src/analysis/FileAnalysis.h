@@ -1,0 +1,38 @@
+#pragma once
+
+#include "analysis/LevelMeasurement.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+/** The English failure texts of a measurement (shown as they are, never translated). */
+namespace MeasurementText
+{
+inline constexpr const char* fileNotFound = "File not found";
+inline constexpr const char* unsupportedFormat = "Unsupported or unreadable format";
+inline constexpr const char* noSamples = "File has no samples";
+inline constexpr const char* cancelled = "Cancelled";
+inline constexpr const char* readFailed = "Failed to read audio";
+inline constexpr const char* silent = "No active audio above silence threshold";
+} // namespace MeasurementText
+
+/** Registers the formats this platform reads: WAV, AIFF, FLAC, Ogg Vorbis and MP3. */
+void registerAudioFormats (juce::AudioFormatManager&);
+
+/**
+    Measures one file: streams it once in blocks of 65536 frames through the meters.
+    Never throws; failures come back as valid = false with one of the English texts.
+    Blocking; call on a worker thread with a format manager of that thread's own.
+*/
+LevelMeasurement analyzeFile (juce::AudioFormatManager&, const juce::File&, const AnalysisOptions&);
+
+/** Opens the file once to learn whether it is mono or stereo (the import's admission test). */
+ChannelCheckResult checkChannels (juce::AudioFormatManager&, const juce::File&);
+
+/** Trimmed, lower-cased, with a leading "." added if missing: the form extensions are compared in. */
+juce::String normaliseExtension (const juce::String& extension);
+
+/** Every extension the registered formats claim, normalised, without duplicates. */
+juce::StringArray supportedExtensions (juce::AudioFormatManager&);
+
+/** Whether a file extension (with or without its dot, any case) is one the registered formats claim. */
+bool isSupportedExtension (juce::AudioFormatManager&, const juce::String& extension);

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <vector>
+
+/** The measured values and flags of one file: what planning, the jobs and verification consume. */
+struct LevelMeasurement
+{
+    double rmsLinear = 0.0;
+    double rmsDbfs = -100.0;
+    double lufs = -100.0;
+    double peakLinear = 0.0;     // true peak when measured, else the sample peak
+    double peakDb = -100.0;      // dBTP when true peak was measured, else dBFS
+    double samplePeakDb = -100.0;
+    bool valid = false;
+    bool asLufs = false;
+    bool lufsApproximate = false; // ungated: shorter than 400 ms
+    bool silent = false;
+    juce::int64 clippedSamples = 0;
+    juce::String message;        // English reason when not valid
+    std::vector<float> waveform; // 512 values in 0..1 when requested
+
+    /** The level planning works with: LUFS in loudness mode, else dBFS RMS. */
+    double level() const noexcept { return asLufs ? lufs : rmsDbfs; }
+};
+
+/** How one call of analyzeFile measures. */
+struct AnalysisOptions
+{
+    float silenceThresholdDbfs = -60.0f;
+    int mode = 1; // 1 = LUFS, anything else = RMS
+    bool measureTruePeak = true;
+    double gainLinear = 1.0;
+    bool clampToFullScale = false;
+    bool collectWaveform = false;
+    const std::atomic<bool>* cancelFlag = nullptr; // checked before each block
+};
+
+/** Result of the channel check made when a file is imported. */
+struct ChannelCheckResult
+{
+    enum Failure
+    {
+        notARegularFile = 0,
+        unreadable = 1,   // no reader, or 0 channels
+        tooManyChannels = 2
+    };
+
+    bool ok = false;
+    int channels = 0;
+    int failure = notARegularFile;
+};

@@ -1,0 +1,186 @@
+#include "analysis/LoudnessMeter.h"
+
+#include "analysis/Decibels.h"
+
+#include <cmath>
+
+namespace
+{
+// Transposed direct form II, one sample.
+inline double filterSample (LoudnessMeter::Biquad& f, double x) noexcept
+{
+    const double y = f.b0 * x + f.s1;
+    f.s1 = f.b1 * x - f.a1 * y + f.s2;
+    f.s2 = f.b2 * x - f.a2 * y;
+    return y;
+}
+} // namespace
+
+std::pair<LoudnessMeter::Biquad, LoudnessMeter::Biquad> LoudnessMeter::kWeightingFor (double fs) noexcept
+{
+    Biquad shelf;
+    {
+        const double K = std::tan (5284.078578647628 / fs);
+        const double Vh = std::pow (10.0, 0.19999219269866736);
+        const double Vb = std::pow (Vh, 0.4996667741545416);
+        const double Q = 0.7071752369554196;
+        const double a0 = 1.0 + K / Q + K * K;
+        shelf.b0 = (Vh + Vb * K / Q + K * K) / a0;
+        shelf.b1 = 2.0 * (K * K - Vh) / a0;
+        shelf.b2 = (Vh - Vb * K / Q + K * K) / a0;
+        shelf.a1 = 2.0 * (K * K - 1.0) / a0;
+        shelf.a2 = (1.0 - K / Q + K * K) / a0;
+    }
+    Biquad highPass;
+    {
+        const double K = std::tan (119.8061151453059 / fs);
+        const double Q = 0.5003270373238773;
+        const double a0 = 1.0 + K / Q + K * K;
+        highPass.b0 = 1.0;
+        highPass.b1 = -2.0;
+        highPass.b2 = 1.0;
+        highPass.a1 = 2.0 * (K * K - 1.0) / a0;
+        highPass.a2 = (1.0 - K / Q + K * K) / a0;
+    }
+    return { shelf, highPass };
+}
+
+LoudnessMeter::LoudnessMeter (int numChannels, double fs)
+{
+    if (numChannels <= 0 || ! (fs > 0.0))
+        return;
+
+    channels = numChannels;
+    sampleRate = fs;
+    subBlockLength = std::max (1, (int) std::llround (fs * 0.1));
+
+    const auto [shelf, highPass] = kWeightingFor (fs);
+    channelState.assign ((size_t) channels, ChannelState { shelf, highPass, 0.0 });
+
+    channelWeights.assign ((size_t) channels, 1.0);
+    if (channels == 6) // 5.1 as L, R, C, LFE, Ls, Rs
+    {
+        channelWeights[3] = 0.0;
+        channelWeights[4] = 1.41;
+        channelWeights[5] = 1.41;
+    }
+    // Room for ten minutes of sub-blocks up front; longer files grow the list rarely.
+    subBlockEnergies.reserve (6000);
+}
+
+void LoudnessMeter::process (const float* const* data, int numFrames) noexcept
+{
+    if (channels == 0 || numFrames <= 0)
+        return;
+
+    // Work in runs that end at sub-block boundaries so the inner loop is per channel and branch-free.
+    int start = 0;
+    while (start < numFrames)
+    {
+        const int count = std::min (numFrames - start, subBlockLength - subBlockFill);
+        processSegment (data, start, count);
+        start += count;
+        subBlockFill += count;
+        totalFrames += count;
+        if (subBlockFill == subBlockLength)
+            completeSubBlock();
+    }
+}
+
+void LoudnessMeter::processSegment (const float* const* data, int start, int count) noexcept
+{
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        auto& state = channelState[(size_t) ch];
+        auto shelf = state.shelf;
+        auto highPass = state.highPass;
+        const float* in = data[ch] + start;
+        double sum = 0.0;
+        for (int i = 0; i < count; ++i)
+        {
+            const double y = filterSample (highPass, filterSample (shelf, (double) in[i]));
+            sum += y * y;
+        }
+        state.shelf = shelf;
+        state.highPass = highPass;
+        state.subBlockSum += sum;
+        totalWeightedEnergy += sum * channelWeights[(size_t) ch];
+    }
+}
+
+void LoudnessMeter::completeSubBlock()
+{
+    double energy = 0.0;
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        auto& state = channelState[(size_t) ch];
+        energy += (state.subBlockSum / subBlockLength) * channelWeights[(size_t) ch];
+        state.subBlockSum = 0.0;
+    }
+    subBlockEnergies.push_back (energy);
+    subBlockFill = 0;
+}
+
+double LoudnessMeter::gatedLoudness (double threshold) const noexcept
+{
+    double sum = 0.0;
+    juce::int64 count = 0;
+    for (size_t k = 0; k + 3 < subBlockEnergies.size(); ++k)
+    {
+        const double e = (subBlockEnergies[k] + subBlockEnergies[k + 1] + subBlockEnergies[k + 2]
+                          + subBlockEnergies[k + 3]) * 0.25;
+        if (energyToLufs (e) > threshold)
+        {
+            sum += e;
+            ++count;
+        }
+    }
+    return count == 0 ? -100.0 : energyToLufs (sum / (double) count);
+}
+
+LoudnessResult LoudnessMeter::finish() const
+{
+    LoudnessResult result;
+    if (channels == 0)
+    {
+        result.message = invalidSampleRateText;
+        return result;
+    }
+    if (totalFrames <= 0)
+    {
+        result.message = emptyBufferText;
+        return result;
+    }
+
+    if (subBlockEnergies.size() < 4)
+    {
+        const double level = energyToLufs (totalWeightedEnergy / (double) totalFrames);
+        if (level <= -70.0)
+        {
+            result.message = absoluteGateText;
+            return result;
+        }
+        result.loudness = level;
+        result.valid = true;
+        result.ungated = true;
+        result.message = ungatedText;
+        return result;
+    }
+
+    const double absoluteGated = gatedLoudness (-70.0);
+    if (absoluteGated <= -99.0)
+    {
+        result.message = absoluteGateText;
+        return result;
+    }
+    // A block counts when it passes both gates: above -70 and above the relative threshold.
+    const double relativeGated = gatedLoudness (std::max (-70.0, absoluteGated - 10.0));
+    if (relativeGated <= -99.0)
+    {
+        result.message = relativeGateText;
+        return result;
+    }
+    result.loudness = relativeGated;
+    result.valid = true;
+    return result;
+}

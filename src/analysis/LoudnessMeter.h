@@ -1,0 +1,67 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+/** Outcome of one integrated-loudness measurement. */
+struct LoudnessResult
+{
+    double loudness = -100.0;
+    bool valid = false;
+    bool ungated = false; // measured without gating: the audio is shorter than 400 ms
+    juce::String message;
+};
+
+/**
+    Integrated loudness after ITU-R BS.1770: K-weighting (coefficients derived from the
+    sample rate), 100 ms sub-blocks, 400 ms gating blocks with 75 % overlap, absolute and
+    relative gate.
+
+    One meter belongs to one analysis and is fed from one thread. process() allocates
+    nothing except one double per completed 100 ms sub-block; finish() is called once.
+*/
+class LoudnessMeter
+{
+public:
+    LoudnessMeter (int numChannels, double sampleRate);
+
+    void process (const float* const* channels, int numFrames) noexcept;
+    LoudnessResult finish() const;
+
+    static constexpr const char* invalidSampleRateText = "Invalid sample rate";
+    static constexpr const char* emptyBufferText = "Empty audio buffer";
+    static constexpr const char* absoluteGateText = "No audio above LUFS absolute gate (-70 LKFS)";
+    static constexpr const char* relativeGateText = "No audio above LUFS relative gate";
+    static constexpr const char* ungatedText = "Audio shorter than 400 ms; ungated loudness";
+
+    struct Biquad
+    {
+        double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+        double s1 = 0, s2 = 0;
+    };
+
+    /** The two K-weighting stages for a sample rate: high shelf first, then high pass. */
+    static std::pair<Biquad, Biquad> kWeightingFor (double sampleRate) noexcept;
+
+private:
+    struct ChannelState
+    {
+        Biquad shelf, highPass;
+        double subBlockSum = 0;
+    };
+
+    void processSegment (const float* const* channels, int start, int count) noexcept;
+    void completeSubBlock();
+    double gatedLoudness (double threshold) const noexcept;
+
+    int channels = 0;
+    double sampleRate = 0;
+    int subBlockLength = 0;
+    int subBlockFill = 0;
+    std::vector<ChannelState> channelState;
+    std::vector<double> channelWeights;
+    std::vector<double> subBlockEnergies;
+    double totalWeightedEnergy = 0;
+    juce::int64 totalFrames = 0;
+};

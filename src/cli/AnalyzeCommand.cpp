@@ -1,0 +1,200 @@
+#include "cli/AnalyzeCommand.h"
+
+#include "analysis/Analysis.h"
+
+#include <algorithm>
+#include <iomanip>
+#include <sstream>
+#include <thread>
+
+namespace
+{
+const char* const usageText =
+    "Usage: sonalto-cli analyze [options] FILE...\n"
+    "\n"
+    "Measures each file and prints one result per file, in the order given.\n"
+    "\n"
+    "Options:\n"
+    "  --lufs            integrated loudness, BS.1770 gated (default)\n"
+    "  --rms             RMS level of the samples above the silence threshold\n"
+    "  --threshold DB    silence threshold in dBFS (default -60)\n"
+    "  --no-true-peak    report the sample peak instead of the true peak\n"
+    "  --json            one JSON object per line: \"file\" and every measured field\n"
+    "  --help            this text\n"
+    "\n"
+    "Exit status: 0 when every file was measured, 1 when any was not, 2 for a usage error.\n";
+
+struct AnalyzeRequest
+{
+    AnalysisOptions options;
+    bool json = false;
+    bool help = false;
+    juce::StringArray files;
+};
+
+// Returns an empty string on success, else the one-line reason.
+juce::String parseArguments (const juce::StringArray& args, AnalyzeRequest& request)
+{
+    bool optionsEnded = false;
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& a = args[i];
+        if (optionsEnded || ! a.startsWith ("-") || a == "-")
+            request.files.add (a);
+        else if (a == "--")
+            optionsEnded = true;
+        else if (a == "--lufs")
+            request.options.mode = 1;
+        else if (a == "--rms")
+            request.options.mode = 0;
+        else if (a == "--no-true-peak")
+            request.options.measureTruePeak = false;
+        else if (a == "--json")
+            request.json = true;
+        else if (a == "--help" || a == "-h")
+            request.help = true;
+        else if (a == "--threshold")
+        {
+            if (i + 1 >= args.size())
+                return "--threshold needs a value in dB";
+            const auto value = args[++i].trim();
+            if (! value.containsOnly ("+-.0123456789") || ! value.containsAnyOf ("0123456789"))
+                return "--threshold needs a number, not '" + value + "'";
+            request.options.silenceThresholdDbfs = value.getFloatValue();
+        }
+        else
+            return "unknown option '" + a + "'";
+    }
+    if (! request.help && request.files.isEmpty())
+        return "no files given";
+    return {};
+}
+
+int workerCount (int files)
+{
+    const int cores = (int) std::thread::hardware_concurrency();
+    return std::clamp (std::min ({ files, 8, std::max (1, cores - 1) }), 1, 8);
+}
+
+std::vector<LevelMeasurement> measureAll (const AnalyzeRequest& request)
+{
+    std::vector<LevelMeasurement> results ((size_t) request.files.size());
+    std::atomic<int> next { 0 };
+    auto work = [&] {
+        juce::AudioFormatManager formats; // one per thread: managers are not shared
+        registerAudioFormats (formats);
+        for (int i = next++; i < request.files.size(); i = next++)
+        {
+            const auto path = request.files[i];
+            const auto file = juce::File::isAbsolutePath (path) ? juce::File (path)
+                                                                 : juce::File::getCurrentWorkingDirectory().getChildFile (path);
+            results[(size_t) i] = analyzeFile (formats, file, request.options);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < workerCount (request.files.size()); ++t)
+        threads.emplace_back (work);
+    for (auto& t : threads)
+        t.join();
+    return results;
+}
+
+juce::String jsonLine (const juce::String& file, const LevelMeasurement& m)
+{
+    auto* object = new juce::DynamicObject();
+    juce::var holder (object);
+    juce::Array<juce::var> waveform;
+    for (auto v : m.waveform)
+        waveform.add ((double) v);
+    object->setProperty ("file", file);
+    object->setProperty ("rmsLinear", m.rmsLinear);
+    object->setProperty ("rmsDbfs", m.rmsDbfs);
+    object->setProperty ("lufs", m.lufs);
+    object->setProperty ("peakLinear", m.peakLinear);
+    object->setProperty ("peakDb", m.peakDb);
+    object->setProperty ("samplePeakDb", m.samplePeakDb);
+    object->setProperty ("valid", m.valid);
+    object->setProperty ("asLufs", m.asLufs);
+    object->setProperty ("lufsApproximate", m.lufsApproximate);
+    object->setProperty ("silent", m.silent);
+    object->setProperty ("clippedSamples", m.clippedSamples);
+    object->setProperty ("message", m.message);
+    object->setProperty ("waveform", waveform);
+    return juce::JSON::toString (holder, true);
+}
+
+juce::String formatDb (double db)
+{
+    return db <= -100.0 ? juce::String ("-inf") : juce::String (db, 1);
+}
+
+juce::String flagsOf (const LevelMeasurement& m)
+{
+    juce::StringArray flags;
+    if (m.silent)
+        flags.add ("silent");
+    if (m.lufsApproximate)
+        flags.add ("short ungated");
+    if (m.clippedSamples > 0)
+        flags.add (juce::String (m.clippedSamples) + " clipped samples");
+    return flags.joinIntoString (", ");
+}
+
+void printTable (const AnalyzeRequest& request, const std::vector<LevelMeasurement>& results, std::ostream& out)
+{
+    const bool lufs = request.options.mode == 1;
+    const juce::String peakHeading = request.options.measureTruePeak ? "True peak" : "Peak";
+    std::vector<juce::StringArray> rows;
+    rows.push_back ({ "File", lufs ? "Loudness" : "RMS level", "Sample peak", peakHeading, "Flags", "Message" });
+    for (size_t i = 0; i < results.size(); ++i)
+    {
+        const auto& m = results[i];
+        const auto level = m.valid ? (m.lufsApproximate ? "≈" : "") + formatDb (m.level()) + (m.asLufs ? " LUFS" : " dBFS")
+                                   : juce::String ("-");
+        const auto peak = formatDb (m.peakDb) + (request.options.measureTruePeak && m.valid ? " dBTP" : " dBFS");
+        rows.push_back ({ request.files[(int) i], level, formatDb (m.samplePeakDb) + " dBFS", peak, flagsOf (m), m.message });
+    }
+
+    std::vector<int> widths (6, 0);
+    for (const auto& row : rows)
+        for (int c = 0; c < 6; ++c)
+            widths[(size_t) c] = std::max (widths[(size_t) c], (int) row[c].length());
+    for (const auto& row : rows)
+    {
+        juce::String line;
+        for (int c = 0; c < 6; ++c)
+        {
+            const auto cell = row[c];
+            const auto pad = juce::String::repeatedString (" ", widths[(size_t) c] - cell.length());
+            const bool rightAligned = c >= 1 && c <= 3;
+            line << (rightAligned ? pad + cell : cell + (c < 5 ? pad : juce::String())) << (c < 5 ? "  " : "");
+        }
+        out << line.trimEnd() << "\n";
+    }
+}
+} // namespace
+
+int runAnalyzeCommand (const juce::StringArray& args, std::ostream& out, std::ostream& err)
+{
+    AnalyzeRequest request;
+    if (const auto problem = parseArguments (args, request); problem.isNotEmpty())
+    {
+        err << "sonalto-cli analyze: " << problem << " (see --help)\n";
+        return 2;
+    }
+    if (request.help)
+    {
+        out << usageText;
+        return 0;
+    }
+
+    const auto results = measureAll (request);
+    if (request.json)
+        for (size_t i = 0; i < results.size(); ++i)
+            out << jsonLine (request.files[(int) i], results[i]) << "\n";
+    else
+        printTable (request, results, out);
+
+    const bool allValid = std::all_of (results.begin(), results.end(), [] (const auto& m) { return m.valid; });
+    return allValid ? 0 : 1;
+}

@@ -1,0 +1,226 @@
+#include "analysis/Analysis.h"
+#include "support/TestAudio.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class FileAnalysisTest : public ::testing::Test
+{
+protected:
+    FileAnalysisTest() { registerAudioFormats (formats); }
+
+    LevelMeasurement measure (const juce::File& f, AnalysisOptions options = {})
+    {
+        return analyzeFile (formats, f, options);
+    }
+
+    AnalysisOptions rms() const
+    {
+        AnalysisOptions o;
+        o.mode = 0;
+        return o;
+    }
+
+    juce::AudioFormatManager formats;
+    TempFolder temp;
+};
+} // namespace
+
+TEST_F (FileAnalysisTest, EveryReadableFormatMeasuresTheSameSine)
+{
+    struct Case
+    {
+        const char* name;
+        int bits;
+        double tolerance;
+        double peakTolerance;
+    };
+    // 8-bit quantisation and lossy Ogg Vorbis move the level and (Vorbis: by about 1 dB) the peak.
+    const Case cases[] = { { "u8.wav", 8, 0.05, 0.2 },    { "s16.wav", 16, 0.01, 0.01 }, { "s24.wav", 24, 0.01, 0.01 },
+                           { "f32.wav", 32, 0.01, 0.01 }, { "s24.aiff", 24, 0.01, 0.01 }, { "s16.aif", 16, 0.01, 0.01 },
+                           { "s24.flac", 24, 0.01, 0.01 }, { "q.ogg", 16, 0.2, 1.5 } };
+    const auto signal = sine (2, 44100, 3.0, 1000.0, 0.1);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (writeAudioFile (temp.file (c.name), signal, 44100, c.bits));
+        const auto m = measure (temp.file (c.name));
+        ASSERT_TRUE (m.valid) << m.message;
+        EXPECT_TRUE (m.asLufs);
+        EXPECT_NEAR (m.lufs, -20.0, c.tolerance + 0.05);
+        EXPECT_NEAR (m.samplePeakDb, -20.0, c.peakTolerance);
+        EXPECT_GE (m.peakDb, m.samplePeakDb);
+        EXPECT_TRUE (m.message.isEmpty());
+    }
+}
+
+TEST_F (FileAnalysisTest, RegisteredExtensionsIncludeMp3AndCompareInLowerCase)
+{
+    for (auto e : { ".wav", "WAV", " .Flac ", "aiff", ".aif", ".ogg", ".mp3", ".bwf" })
+        EXPECT_TRUE (isSupportedExtension (formats, e)) << e;
+    for (auto e : { "", ".", ".txt", ".wma", "wav2" })
+        EXPECT_FALSE (isSupportedExtension (formats, e)) << e;
+}
+
+TEST_F (FileAnalysisTest, BadFilesGiveTheirFailureTextNeverACrash)
+{
+    temp.file ("garbage.wav").replaceWithText ("this is not audio at all, only text pretending");
+    ASSERT_TRUE (writeAudioFile (temp.file ("good.wav"), sine (2, 44100, 1.0, 440.0, 0.5), 44100, 16));
+    juce::MemoryBlock header;
+    temp.file ("good.wav").loadFileAsData (header);
+    temp.file ("truncated.wav").replaceWithData (header.getData(), 30);
+    ASSERT_TRUE (writeAudioFile (temp.file ("empty.wav"), silence (2, 0), 44100, 16));
+    temp.file ("folder.wav").createDirectory();
+
+    const std::pair<juce::File, const char*> cases[] = {
+        { temp.file ("missing.wav"), "File not found" },
+        { temp.path(), "File not found" },
+        { temp.file ("folder.wav"), "File not found" },
+        { juce::File(), "File not found" },
+        { temp.file ("garbage.wav"), "Unsupported or unreadable format" },
+        { temp.file ("truncated.wav"), "Unsupported or unreadable format" },
+        { temp.file ("empty.wav"), "File has no samples" },
+    };
+    for (const auto& [file, text] : cases)
+    {
+        const auto m = measure (file);
+        EXPECT_FALSE (m.valid) << file.getFullPathName();
+        EXPECT_EQ (m.message, text) << file.getFullPathName();
+    }
+}
+
+TEST_F (FileAnalysisTest, SilenceAndTheThreshold)
+{
+    ASSERT_TRUE (writeAudioFile (temp.file ("zeros.wav"), silence (1, 44100), 44100, 24));
+    // Peak a little under -60 dBFS: silent in both modes, even though it would pass the -70 LKFS gate.
+    ASSERT_TRUE (writeAudioFile (temp.file ("quiet.wav"), sine (1, 44100, 2.0, 1000.0, 0.00095), 44100, 24));
+
+    for (int mode : { 0, 1 })
+    {
+        AnalysisOptions o;
+        o.mode = mode;
+        for (auto name : { "zeros.wav", "quiet.wav" })
+        {
+            const auto m = measure (temp.file (name), o);
+            EXPECT_FALSE (m.valid);
+            EXPECT_TRUE (m.silent) << name;
+            EXPECT_EQ (m.message, "No active audio above silence threshold");
+        }
+    }
+
+    // At -100 the threshold is 0: nothing is caught by the silence test.
+    auto o = rms();
+    o.silenceThresholdDbfs = -100.0f;
+    const auto zeros = measure (temp.file ("zeros.wav"), o);
+    EXPECT_FALSE (zeros.valid);
+    EXPECT_FALSE (zeros.silent);
+    EXPECT_TRUE (zeros.message.isEmpty());
+    const auto quiet = measure (temp.file ("quiet.wav"), o);
+    EXPECT_TRUE (quiet.valid);
+
+    o.mode = 1;
+    const auto lufsZeros = measure (temp.file ("zeros.wav"), o);
+    EXPECT_TRUE (lufsZeros.silent);
+    EXPECT_EQ (lufsZeros.message, "No audio above LUFS absolute gate (-70 LKFS)");
+}
+
+TEST_F (FileAnalysisTest, RmsLevelCountsOnlyActiveSamples)
+{
+    // Half a second of -20 dBFS sine then a second of digital silence: the silence is inactive.
+    auto s = sine (2, 48000, 0.5, 1000.0, 0.1);
+    for (auto& ch : s)
+        ch.resize (ch.size() + 48000, 0.0f);
+    ASSERT_TRUE (writeAudioFile (temp.file ("burst.wav"), s, 48000, 24));
+    auto o = rms();
+    o.measureTruePeak = false;
+    const auto m = measure (temp.file ("burst.wav"), o);
+    ASSERT_TRUE (m.valid);
+    EXPECT_FALSE (m.asLufs);
+    // Two of every 48 samples of the sine are exact zeros and inactive too.
+    EXPECT_NEAR (m.rmsDbfs, 10.0 * std::log10 (0.005 * 48.0 / 46.0), 0.01);
+    EXPECT_EQ (m.level(), m.rmsDbfs);
+    EXPECT_EQ (m.peakDb, m.samplePeakDb);
+}
+
+TEST_F (FileAnalysisTest, GainWithClampClipsAtFullScale)
+{
+    ASSERT_TRUE (writeAudioFile (temp.file ("minus3.wav"), sine (2, 44100, 1.0, 997.0, std::pow (10.0, -3.0 / 20)), 44100, 24));
+    AnalysisOptions o;
+    o.gainLinear = decibelsToGain (6.0);
+    o.clampToFullScale = true;
+    const auto m = measure (temp.file ("minus3.wav"), o);
+    ASSERT_TRUE (m.valid);
+    EXPECT_EQ (m.samplePeakDb, 0.0);
+    EXPECT_GT (m.clippedSamples, 1000);
+
+    const auto plain = measure (temp.file ("minus3.wav"));
+    EXPECT_EQ (plain.clippedSamples, 0);
+    // Clamped peaks give less than the full 6 dB.
+    EXPECT_GT (m.lufs - plain.lufs, 3.0);
+    EXPECT_LT (m.lufs - plain.lufs, 6.0);
+}
+
+TEST_F (FileAnalysisTest, ShortFilesAndTheWaveform)
+{
+    ASSERT_TRUE (writeAudioFile (temp.file ("short.wav"), sine (1, 44100, 0.3, 1000.0, 0.1), 44100, 16));
+    AnalysisOptions o;
+    o.collectWaveform = true;
+    const auto m = measure (temp.file ("short.wav"), o);
+    EXPECT_TRUE (m.valid);
+    EXPECT_TRUE (m.lufsApproximate);
+    EXPECT_TRUE (m.message.isEmpty());
+    ASSERT_EQ (m.waveform.size(), 512u);
+    EXPECT_EQ (*std::max_element (m.waveform.begin(), m.waveform.end()), 1.0f);
+    EXPECT_GE (*std::min_element (m.waveform.begin(), m.waveform.end()), 0.0f);
+
+    ASSERT_TRUE (writeAudioFile (temp.file ("silent.wav"), silence (1, 44100), 44100, 16));
+    const auto silent = measure (temp.file ("silent.wav"), o);
+    EXPECT_EQ (silent.waveform, std::vector<float> (512, 0.0f)); // set even for a silent file
+}
+
+TEST_F (FileAnalysisTest, CancelReturnsCancelledWithNothingFilled)
+{
+    ASSERT_TRUE (writeAudioFile (temp.file ("a.wav"), sine (2, 44100, 1.0, 440.0, 0.5), 44100, 16));
+    std::atomic<bool> cancel { true };
+    AnalysisOptions o;
+    o.collectWaveform = true;
+    o.cancelFlag = &cancel;
+    const auto m = measure (temp.file ("a.wav"), o);
+    EXPECT_FALSE (m.valid);
+    EXPECT_EQ (m.message, "Cancelled");
+    EXPECT_TRUE (m.waveform.empty());
+    EXPECT_EQ (m.samplePeakDb, -100.0);
+}
+
+TEST_F (FileAnalysisTest, ChannelCheck)
+{
+    ASSERT_TRUE (writeAudioFile (temp.file ("mono.wav"), silence (1, 100), 44100, 16));
+    ASSERT_TRUE (writeAudioFile (temp.file ("stereo.flac"), silence (2, 100), 44100, 16));
+    ASSERT_TRUE (writeAudioFile (temp.file ("six.wav"), silence (6, 100), 44100, 16));
+    temp.file ("junk.wav").replaceWithText ("junk");
+
+    struct Case
+    {
+        juce::File file;
+        bool ok;
+        int channels;
+        int failure;
+    };
+    const Case cases[] = {
+        { temp.file ("mono.wav"), true, 1, 0 },
+        { temp.file ("stereo.flac"), true, 2, 0 },
+        { temp.file ("six.wav"), false, 6, ChannelCheckResult::tooManyChannels },
+        { temp.file ("junk.wav"), false, 0, ChannelCheckResult::unreadable },
+        { temp.file ("none.wav"), false, 0, ChannelCheckResult::notARegularFile },
+        { temp.path(), false, 0, ChannelCheckResult::notARegularFile },
+    };
+    for (const auto& c : cases)
+    {
+        const auto r = checkChannels (formats, c.file);
+        EXPECT_EQ (r.ok, c.ok) << c.file.getFileName();
+        EXPECT_EQ (r.channels, c.channels) << c.file.getFileName();
+        if (! c.ok)
+            EXPECT_EQ (r.failure, c.failure) << c.file.getFileName();
+    }
+}

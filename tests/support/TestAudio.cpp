@@ -1,0 +1,83 @@
+#include "support/TestAudio.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+TempFolder::TempFolder()
+    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                  .getNonexistentChildFile ("sonalto-test-", "", false))
+{
+    folder.createDirectory();
+}
+
+TempFolder::~TempFolder()
+{
+    // Folders made read-only by a test must be writable again to be removed.
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findDirectories))
+        entry.getFile().setReadOnly (false);
+    folder.setReadOnly (false);
+    folder.deleteRecursively();
+}
+
+Signal sine (int channels, double sampleRate, double seconds, double frequency, double amplitude, double phase)
+{
+    const auto frames = (size_t) std::llround (sampleRate * seconds);
+    std::vector<float> samples (frames);
+    for (size_t i = 0; i < frames; ++i)
+        samples[i] = (float) (amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * frequency * (double) i / sampleRate + phase));
+    return Signal ((size_t) channels, samples);
+}
+
+Signal square (int channels, int halfPeriod, int frames, float amplitude)
+{
+    std::vector<float> samples ((size_t) frames);
+    for (int i = 0; i < frames; ++i)
+        samples[(size_t) i] = ((i / halfPeriod) % 2 == 0) ? amplitude : -amplitude;
+    return Signal ((size_t) channels, samples);
+}
+
+Signal silence (int channels, int frames)
+{
+    return Signal ((size_t) channels, std::vector<float> ((size_t) frames, 0.0f));
+}
+
+bool writeAudioFile (const juce::File& file, const Signal& signal, double sampleRate, int bits)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    auto* format = formats.findFormatForFileExtension (file.getFileExtension());
+    if (format == nullptr)
+    {
+        ADD_FAILURE() << "no format for " << file.getFullPathName();
+        return false;
+    }
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    if (! stream->openedOk())
+    {
+        ADD_FAILURE() << "cannot write " << file.getFullPathName();
+        return false;
+    }
+    const int channels = (int) signal.size();
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format->createWriterFor (stream.get(), sampleRate, (unsigned) channels, bits, {}, 0));
+    if (writer == nullptr)
+    {
+        ADD_FAILURE() << "no writer for " << file.getFullPathName() << " at " << bits << " bits";
+        return false;
+    }
+    stream.release(); // the writer owns the stream now
+
+    std::vector<const float*> pointers;
+    for (const auto& ch : signal)
+        pointers.push_back (ch.data());
+    const int frames = signal.empty() ? 0 : (int) signal[0].size();
+    if (frames > 0 && ! writer->writeFromFloatArrays (pointers.data(), channels, frames))
+    {
+        ADD_FAILURE() << "write failed for " << file.getFullPathName();
+        return false;
+    }
+    return true;
+}
