@@ -1,0 +1,44 @@
+#pragma once
+
+#include "controller/model/EntryStatus.h"
+#include "controller/model/LevelCheck.h"
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+/**
+    One file of the batch. A plain value: jobs work on copies and hand them back; the live batch
+    is changed on the message thread only.
+*/
+struct FileEntry
+{
+    juce::File file;                     // the source file, full path
+    juce::String relativePath;           // the path shown to the user
+    juce::String groupKey;               // equal keys form one group in group gain mode
+    double groupLevelDb = -100.0;        // level of the entry's group, written by the planner
+    double userOffsetDb = 0.0;           // per-entry offset added to the planned gain, -24..+24 dB
+    bool excluded = false;               // the user excluded the entry from levelling
+    double measuredLevelDb = -100.0;     // LUFS or dBFS RMS; at or below -99 there is no valid level
+    bool measuredAsLufs = false;
+    bool measuredLufsApproximate = false; // shorter than 400 ms, measured ungated
+    double measuredPeakDb = -100.0;      // true peak or sample peak
+    double appliedGainDb = 0.0;          // planned gain
+    double predictedPeakDb = -100.0;     // peak after the planned gain
+    LevelCheck processed;                // the preview-process render of this entry
+    LevelCheck exported;                 // re-measurement of the exported file
+    juce::String outputPath;             // full path of the exported file
+    EntryStatus status = EntryStatus::pending;
+    juce::String statusMessage;          // already in the UI language
+    bool isSilentTrack = false;          // nothing above the silence threshold
+    juce::String targetLabel;            // the target the entry was planned for, e.g. "-23.0 LUFS"
+    std::vector<float> waveformPeaks;    // overview copied from the measurement, 0..1
+
+    /** Puts both checks into their reset state and forgets the exported file. */
+    void resetChecks()
+    {
+        processed = {};
+        exported = {};
+        outputPath.clear();
+    }
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/**
+    The verdict on one rendered or exported result, judged against the target.
+    A default-constructed check is the reset state: no valid measurement, nothing flagged.
+*/
+struct LevelCheck
+{
+    bool ok = false;           // the check holds a valid measurement
+    double levelDb = -100.0;
+    bool asLufs = false;
+    double peakDb = -100.0;
+    double deviationDb = 0.0;  // level minus target
+    bool withinTolerance = false;
+    bool overCeiling = false;
+    bool clipped = false;
+    juce::String message;
+};
