@@ -149,7 +149,7 @@ void printTable (const AnalyzeRequest& request, const std::vector<LevelMeasureme
     for (size_t i = 0; i < results.size(); ++i)
     {
         const auto& m = results[i];
-        const auto level = m.valid ? (m.lufsApproximate ? "≈" : "") + formatDb (m.level()) + (m.asLufs ? " LUFS" : " dBFS")
+        const auto level = m.valid ? (m.lufsApproximate ? juce::String::fromUTF8 ("≈") : juce::String()) + formatDb (m.level()) + (m.asLufs ? " LUFS" : " dBFS")
                                    : juce::String ("-");
         const auto peak = formatDb (m.peakDb) + (request.options.measureTruePeak && m.valid ? " dBTP" : " dBFS");
         rows.push_back ({ request.files[(int) i], level, formatDb (m.samplePeakDb) + " dBFS", peak, flagsOf (m), m.message });
@@ -169,7 +169,7 @@ void printTable (const AnalyzeRequest& request, const std::vector<LevelMeasureme
             const bool rightAligned = c >= 1 && c <= 3;
             line << (rightAligned ? pad + cell : cell + (c < 5 ? pad : juce::String())) << (c < 5 ? "  " : "");
         }
-        out << line.trimEnd() << "\n";
+        out << line.trimEnd().toStdString() << "\n";
     }
 }
 } // namespace
@@ -179,7 +179,7 @@ int runAnalyzeCommand (const juce::StringArray& args, std::ostream& out, std::os
     AnalyzeRequest request;
     if (const auto problem = parseArguments (args, request); problem.isNotEmpty())
     {
-        err << "sonalto-cli analyze: " << problem << " (see --help)\n";
+        err << "sonalto-cli analyze: " << problem.toStdString() << " (see --help)\n";
         return 2;
     }
     if (request.help)
@@ -191,7 +191,7 @@ int runAnalyzeCommand (const juce::StringArray& args, std::ostream& out, std::os
     const auto results = measureAll (request);
     if (request.json)
         for (size_t i = 0; i < results.size(); ++i)
-            out << jsonLine (request.files[(int) i], results[i]) << "\n";
+            out << jsonLine (request.files[(int) i], results[i]).toStdString() << "\n";
     else
         printTable (request, results, out);
 

@@ -42,6 +42,6 @@ int main (int argc, char* argv[])
         printUsage (std::cout);
         return 0;
     }
-    std::cerr << "sonalto-cli: unknown command '" << command << "'\n";
+    std::cerr << "sonalto-cli: unknown command '" << command.toStdString() << "'\n";
     return 2;
 }

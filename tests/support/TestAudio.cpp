@@ -5,8 +5,9 @@
 #include <cmath>
 
 TempFolder::TempFolder()
+    // A unique name: tests run in parallel processes.
     : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("sonalto-test-", "", false))
+                  .getChildFile ("sonalto-test-" + juce::Uuid().toString()))
 {
     folder.createDirectory();
 }

@@ -1,0 +1,173 @@
+// Measuring speed and memory of one file's analysis.
+//
+//   bench_analyze_file            seconds of audio per CPU-second for a 10-minute stereo 44.1 kHz
+//                                 24-bit WAV and FLAC (LUFS with true peak; RMS without), beside
+//                                 libebur128 (integrated loudness and true peak, one thread) fed
+//                                 from the same decoder when it is available
+//   bench_analyze_file --memory   peak resident growth while measuring a one-hour stereo file
+
+#include "analysis/Analysis.h"
+#include "support/TestAudio.h"
+
+#if __has_include(<ebur128.h>)
+ #include <ebur128.h>
+ #define SONALTO_HAVE_EBUR128 1
+#endif
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+
+namespace
+{
+constexpr double sampleRate = 44100.0;
+
+double cpuSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return (double) usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + (double) usage.ru_stime.tv_sec
+         + usage.ru_stime.tv_usec * 1e-6;
+}
+
+long statusKb (const char* key)
+{
+    std::ifstream status ("/proc/self/status");
+    std::string line;
+    while (std::getline (status, line))
+        if (line.rfind (key, 0) == 0)
+            return std::stol (line.substr (std::strlen (key)));
+    return -1;
+}
+
+// Music-like test material: a few tones over noise, written in 60-second pieces to keep memory low.
+bool writeLongFile (const juce::File& file, double seconds, int bits)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    auto* format = formats.findFormatForFileExtension (file.getFileExtension());
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), sampleRate, 2, bits, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+    juce::Random random (42);
+    const int chunk = (int) sampleRate * 10;
+    juce::AudioBuffer<float> buffer (2, chunk);
+    for (juce::int64 written = 0, total = (juce::int64) (seconds * sampleRate); written < total; written += chunk)
+    {
+        const int n = (int) std::min<juce::int64> (chunk, total - written);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+            {
+                const double t = (double) (written + i) / sampleRate;
+                buffer.setSample (ch, i, (float) (0.2 * std::sin (2 * M_PI * 220 * t) + 0.1 * std::sin (2 * M_PI * (3000 + ch) * t)
+                                                  + 0.05 * (random.nextFloat() * 2 - 1)));
+            }
+        if (! writer->writeFromAudioSampleBuffer (buffer, 0, n))
+            return false;
+    }
+    return true;
+}
+
+double audioSecondsPerCpuSecond (double audioSeconds, const std::function<void()>& work)
+{
+    const double start = cpuSeconds();
+    work();
+    return audioSeconds / (cpuSeconds() - start);
+}
+
+#if SONALTO_HAVE_EBUR128
+// The reference implementation fed from the same JUCE decoder in the same 65536-frame blocks.
+double ebur128Lufs (const juce::File& file, double& truePeak)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    auto* state = ebur128_init (2, (unsigned long) reader->sampleRate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+    juce::AudioBuffer<float> buffer (2, 65536);
+    std::vector<float> interleaved (2 * 65536);
+    for (juce::int64 p = 0; p < reader->lengthInSamples; p += 65536)
+    {
+        const int n = (int) std::min<juce::int64> (65536, reader->lengthInSamples - p);
+        reader->read (&buffer, 0, n, p, true, true);
+        for (int i = 0; i < n; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                interleaved[(size_t) (2 * i + ch)] = buffer.getSample (ch, i);
+        ebur128_add_frames_float (state, interleaved.data(), (size_t) n);
+    }
+    double lufs = 0, tp0 = 0, tp1 = 0;
+    ebur128_loudness_global (state, &lufs);
+    ebur128_true_peak (state, 0, &tp0);
+    ebur128_true_peak (state, 1, &tp1);
+    truePeak = std::max (tp0, tp1);
+    ebur128_destroy (&state);
+    return lufs;
+}
+#endif
+
+int runSpeed (const TempFolder& temp)
+{
+    const double seconds = 600.0;
+    const auto wav = temp.file ("ten-minutes.wav");
+    const auto flac = temp.file ("ten-minutes.flac");
+    if (! writeLongFile (wav, seconds, 24) || ! writeLongFile (flac, seconds, 24))
+        return 1;
+
+    juce::AudioFormatManager formats;
+    registerAudioFormats (formats);
+    AnalysisOptions lufs;
+    AnalysisOptions rms;
+    rms.mode = 0;
+    rms.measureTruePeak = false;
+
+    for (const auto& file : { wav, flac })
+    {
+        LevelMeasurement m;
+        const auto name = file.getFileExtension().substring (1).toUpperCase();
+        const double lufsSpeed = audioSecondsPerCpuSecond (seconds, [&] { m = analyzeFile (formats, file, lufs); });
+        std::printf ("%-4s LUFS + true peak : %7.1f s of audio per CPU-second  (%.2f LUFS, %.2f dBTP)\n",
+                     name.toRawUTF8(), lufsSpeed, m.lufs, m.peakDb);
+        const double rmsSpeed = audioSecondsPerCpuSecond (seconds, [&] { m = analyzeFile (formats, file, rms); });
+        std::printf ("%-4s RMS, sample peak : %7.1f s of audio per CPU-second  (%.2f dBFS)\n", name.toRawUTF8(),
+                     rmsSpeed, m.rmsDbfs);
+#if SONALTO_HAVE_EBUR128
+        double lufsRef = 0, tpRef = 0;
+        const double refSpeed = audioSecondsPerCpuSecond (seconds, [&] { lufsRef = ebur128Lufs (file, tpRef); });
+        std::printf ("%-4s libebur128 I + TP: %7.1f s of audio per CPU-second  (%.2f LUFS, %.2f dBTP)\n",
+                     name.toRawUTF8(), refSpeed, lufsRef, 20 * std::log10 (tpRef));
+#endif
+    }
+    return 0;
+}
+
+int runMemory (const TempFolder& temp)
+{
+    const auto hour = temp.file ("one-hour.wav");
+    if (! writeLongFile (hour, 3600.0, 16))
+        return 1;
+    juce::AudioFormatManager formats;
+    registerAudioFormats (formats);
+    AnalysisOptions options;
+    options.collectWaveform = true;
+
+    // Reset the high-water mark so only the analysis counts.
+    std::ofstream ("/proc/self/clear_refs") << "5";
+    const long before = statusKb ("VmRSS:");
+    const auto m = analyzeFile (formats, hour, options);
+    const long peak = statusKb ("VmHWM:");
+    std::printf ("one-hour stereo WAV: %.2f LUFS; resident before %ld kB, peak during analysis %ld kB (+%ld kB)\n",
+                 m.lufs, before, peak, peak - before);
+    return m.valid ? 0 : 1;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    TempFolder temp;
+    const bool memory = argc > 1 && juce::String (argv[1]) == "--memory";
+    return memory ? runMemory (temp) : runSpeed (temp);
+}

@@ -1,0 +1,111 @@
+#include "CliRunner.h"
+#include "support/TestAudio.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class AnalyzeCommandTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (writeAudioFile (temp.file ("tone.wav"), sine (1, 48000, 3.0, 1000.0, 0.1), 48000, 24));
+        ASSERT_TRUE (writeAudioFile (temp.file ("stereo.flac"), sine (2, 44100, 3.0, 1000.0, 0.1), 44100, 16));
+        ASSERT_TRUE (writeAudioFile (temp.file ("short.wav"), sine (1, 44100, 0.3, 1000.0, 0.1), 44100, 16));
+        ASSERT_TRUE (writeAudioFile (temp.file ("silent.wav"), silence (2, 44100), 44100, 16));
+        temp.file ("junk.wav").replaceWithText ("not audio");
+    }
+
+    juce::String path (const char* name) const { return temp.file (name).getFullPathName(); }
+
+    TempFolder temp;
+};
+
+juce::var lineAt (const juce::String& out, int index)
+{
+    return juce::JSON::parse (juce::StringArray::fromLines (out.trimEnd())[index]);
+}
+} // namespace
+
+TEST_F (AnalyzeCommandTest, JsonGivesOneObjectPerFileInInputOrder)
+{
+    const auto run = runCli ({ "analyze", "--json", path ("stereo.flac"), path ("missing.wav"), path ("tone.wav"),
+                               path ("junk.wav"), path ("short.wav") });
+    EXPECT_EQ (run.exitCode, 1); // two files could not be measured
+    ASSERT_EQ (juce::StringArray::fromLines (run.out.trimEnd()).size(), 5);
+
+    const auto stereo = lineAt (run.out, 0);
+    EXPECT_EQ (stereo["file"].toString(), path ("stereo.flac"));
+    EXPECT_NEAR ((double) stereo["lufs"], -20.0, 0.05);
+    EXPECT_TRUE ((bool) stereo["valid"]);
+    EXPECT_TRUE ((bool) stereo["asLufs"]);
+    EXPECT_GE ((double) stereo["peakDb"], (double) stereo["samplePeakDb"]);
+    EXPECT_TRUE (stereo["waveform"].isArray());
+    EXPECT_EQ (stereo["waveform"].size(), 0);
+
+    // Every field under its own name, in the documented order.
+    auto* object = stereo.getDynamicObject();
+    ASSERT_NE (object, nullptr);
+    juce::StringArray keys;
+    for (const auto& p : object->getProperties())
+        keys.add (p.name.toString());
+    EXPECT_EQ (keys.joinIntoString (","), "file,rmsLinear,rmsDbfs,lufs,peakLinear,peakDb,samplePeakDb,valid,asLufs,"
+                                          "lufsApproximate,silent,clippedSamples,message,waveform");
+
+    EXPECT_EQ (lineAt (run.out, 1)["message"].toString(), "File not found");
+    EXPECT_NEAR ((double) lineAt (run.out, 2)["lufs"], -23.0, 0.05);
+    EXPECT_EQ (lineAt (run.out, 3)["message"].toString(), "Unsupported or unreadable format");
+    EXPECT_TRUE ((bool) lineAt (run.out, 4)["lufsApproximate"]);
+}
+
+TEST_F (AnalyzeCommandTest, RmsThresholdAndSamplePeakOptions)
+{
+    const auto run = runCli ({ "analyze", "--rms", "--no-true-peak", "--threshold", "-100", "--json", path ("tone.wav"),
+                               path ("silent.wav") });
+    EXPECT_EQ (run.exitCode, 1);
+    const auto tone = lineAt (run.out, 0);
+    EXPECT_FALSE ((bool) tone["asLufs"]);
+    EXPECT_NEAR ((double) tone["rmsDbfs"], -23.01, 0.02);
+    EXPECT_EQ ((double) tone["peakDb"], (double) tone["samplePeakDb"]);
+    // At -100 every sample is active: silence is measured, not flagged silent, and has no level.
+    const auto silent = lineAt (run.out, 1);
+    EXPECT_FALSE ((bool) silent["silent"]);
+    EXPECT_FALSE ((bool) silent["valid"]);
+}
+
+TEST_F (AnalyzeCommandTest, TableListsEveryFileAndExitsZeroWhenAllAreValid)
+{
+    const auto run = runCli ({ "analyze", path ("tone.wav"), path ("short.wav") });
+    EXPECT_EQ (run.exitCode, 0) << run.err;
+    const auto lines = juce::StringArray::fromLines (run.out.trimEnd());
+    ASSERT_EQ (lines.size(), 3);
+    EXPECT_TRUE (lines[0].startsWith ("File"));
+    EXPECT_TRUE (lines[1].contains ("-23.0 LUFS")) << lines[1];
+    EXPECT_TRUE (lines[2].contains ("short ungated")) << lines[2];
+    EXPECT_TRUE (lines[2].contains (juce::String::fromUTF8 ("≈"))) << lines[2];
+
+    const auto silent = runCli ({ "analyze", path ("silent.wav") });
+    EXPECT_EQ (silent.exitCode, 1);
+    EXPECT_TRUE (silent.out.contains ("silent"));
+    EXPECT_TRUE (silent.out.contains ("No active audio above silence threshold"));
+}
+
+TEST (AnalyzeCommandUsage, UsageErrorsExitTwoWithOneLineReason)
+{
+    const juce::StringArray cases[] = { { "analyze" },
+                                        { "analyze", "--threshold" },
+                                        { "analyze", "--threshold", "loud", "a.wav" },
+                                        { "analyze", "--bogus", "a.wav" },
+                                        { "frobnicate" } };
+    for (const auto& args : cases)
+    {
+        const auto run = runCli (args);
+        EXPECT_EQ (run.exitCode, 2) << args.joinIntoString (" ");
+        EXPECT_EQ (juce::StringArray::fromLines (run.err.trimEnd()).size(), 1) << run.err;
+        EXPECT_TRUE (run.out.isEmpty());
+    }
+    const auto help = runCli ({ "analyze", "--help" });
+    EXPECT_EQ (help.exitCode, 0);
+    EXPECT_TRUE (help.out.contains ("--threshold DB"));
+}
