@@ -1,0 +1,97 @@
+#include "controller/model/StatusTexts.h"
+
+#include "controller/model/UiLanguage.h"
+#include "controller/model/Words.h"
+
+namespace
+{
+juce::String number (int value)
+{
+    return juce::String (value);
+}
+
+// The fragment ", <label> <n>" / "，<label> <n>", added only when n > 0.
+juce::String countIfAny (const char* english, const char* chinese, int count)
+{
+    return count > 0 ? tr (english, chinese) + number (count) : juce::String();
+}
+} // namespace
+
+juce::String importingText()
+{
+    return tr ("Importing…", "导入中…");
+}
+
+juce::String analyzingText()
+{
+    return tr ("Analyzing…", "分析中…");
+}
+
+juce::String analyzingProgressText (int done, int total)
+{
+    return tr ("Analyzing… ", "分析中… ") + number (done) + " / " + number (total);
+}
+
+juce::String processingProgressText (int done, int total)
+{
+    return tr ("Processing… ", "处理中… ") + number (done) + " / " + number (total);
+}
+
+juce::String cancelledText()
+{
+    return tr (Words::cancelled);
+}
+
+juce::String idleSummaryText (int total, int analysed, int warnings, int done, int failed)
+{
+    return number (total) + tr (" files, analyzed ", " 个文件，已分析 ") + number (analysed)
+         + tr (", warnings ", "，警告 ") + number (warnings) + tr (", done ", "，完成 ") + number (done)
+         + countIfAny (", failed ", "，失败 ", failed);
+}
+
+juce::String previewSummaryText (int processed, int onTarget, int offTarget, int overCeiling, int clipped)
+{
+    return tr ("Processed ", "已处理 ") + number (processed) + tr (", on target ", " 个，达标 ") + number (onTarget)
+         + countIfAny (", off target ", "，超差 ", offTarget) + countIfAny (", over ceiling ", "，峰值超上限 ", overCeiling)
+         + countIfAny (", clipped ", "，削波 ", clipped) + tr (", ready to export", "，可导出");
+}
+
+juce::String exportSummaryText (int exported, int verified, int onTarget, int flagged)
+{
+    return tr ("Exported ", "已导出 ") + number (exported) + tr (" files, verified ", " 个文件，复测 ") + number (verified)
+         + tr (", on target ", " 个，达标 ") + number (onTarget) + countIfAny (", flagged ", "，需留意 ", flagged);
+}
+
+juce::String exportedText (int count)
+{
+    return tr ("Exported ", "已导出 ") + number (count) + tr (" files", " 个文件");
+}
+
+juce::String exportFailedText (int count)
+{
+    return tr ("Export failed for ", "导出失败 ") + number (count) + tr (" files", " 个文件");
+}
+
+juce::String multichannelSummaryText (int count)
+{
+    return tr ("Skipped ", "已跳过 ") + number (count)
+         + tr (" multichannel files (only mono and stereo are supported).", " 个多声道文件（仅支持单声道与立体声）。");
+}
+
+juce::String multichannelFileLine (const juce::String& fileName, int channels)
+{
+    return fileName + tr (" (", " （") + number (channels) + tr (" channels)", " 声道）");
+}
+
+juce::String offTargetText (double deviationDb)
+{
+    const auto sign = deviationDb >= 0.0 ? "+" : "";
+    return tr ("Off target ", "偏离目标 ") + sign + juce::String (deviationDb, 1) + " dB";
+}
+
+juce::String supportedFormatsText()
+{
+    // Only formats with a reader on this platform; there is no Windows Media reader here.
+    const juce::StringArray formats { "WAV", "AIFF", "FLAC", "Ogg", "MP3" };
+    return formats.joinIntoString (tr (", ", "、")) + tr (", mono / stereo", "，单声道 / 立体声");
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The controller's status lines and summaries. Each returns the text in the current UI language,
+// chosen when it is called; callable from any thread.
+
+juce::String importingText();
+juce::String analyzingText();
+juce::String analyzingProgressText (int done, int total);
+/** Both the preview-process and the export job show this. */
+juce::String processingProgressText (int done, int total);
+juce::String cancelledText();
+juce::String idleSummaryText (int total, int analysed, int warnings, int done, int failed);
+juce::String previewSummaryText (int processed, int onTarget, int offTarget, int overCeiling, int clipped);
+juce::String exportSummaryText (int exported, int verified, int onTarget, int flagged);
+juce::String exportedText (int count);
+juce::String exportFailedText (int count);
+juce::String multichannelSummaryText (int count);
+juce::String multichannelFileLine (const juce::String& fileName, int channels);
+/** "Off target " and the deviation with one decimal and its sign ("+" at 0 too), then " dB". */
+juce::String offTargetText (double deviationDb);
+/** The formats this platform reads and the channel layouts, for the drop overlay. */
+juce::String supportedFormatsText();

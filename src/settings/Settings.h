@@ -1,0 +1,7 @@
+#pragma once
+
+// Settings: the settings record with its defaults and ranges, the rules for target values, and the
+// store that reads and writes the per-user settings file. The lowest layer: depends on JUCE only.
+
+#include "settings/AppSettings.h"
+#include "settings/TargetValues.h"
