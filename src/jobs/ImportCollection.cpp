@@ -1,0 +1,132 @@
+#include "jobs/ImportCollection.h"
+
+#include "analysis/FileAnalysis.h"
+#include "jobs/ImportPath.h"
+
+namespace
+{
+// The folders the export writes its levelled copies into.
+bool isExportFolderName (const juce::String& name)
+{
+    return name.contains ("_leveled_") || name.endsWithIgnoreCase ("_leveled");
+}
+
+class ImportCollector
+{
+public:
+    ImportCollector (juce::AudioFormatManager& f, const std::atomic<bool>& cancel, const std::atomic<bool>& exit)
+        : formats (f), cancelFlag (cancel), exitFlag (exit)
+    {
+    }
+
+    void addPath (const juce::String& text)
+    {
+        const auto item = resolveImportPath (text);
+        if (! item.has_value())
+            return;
+
+        if (item->isDirectory())
+        {
+            noteRoot (*item);
+            walk (*item, *item);
+        }
+        else
+        {
+            addDroppedFile (*item);
+        }
+    }
+
+    bool shouldStop() const noexcept { return cancelFlag.load() || exitFlag.load(); }
+
+    ImportResult take()
+    {
+        result.acceptedCount = (int) result.entries.size();
+        return std::move (result);
+    }
+
+private:
+    void noteRoot (const juce::File& folder)
+    {
+        if (result.rootFolder.isEmpty())
+            result.rootFolder = folder.getFullPathName();
+    }
+
+    void addDroppedFile (const juce::File& file)
+    {
+        if (! isSupportedExtension (formats, file.getFileExtension()))
+            return;
+        // A path that names nothing does not decide where the batch lives.
+        if (file.existsAsFile())
+            noteRoot (file.getParentDirectory());
+
+        addChecked (file, file.getFileName(), file.getParentDirectory().getFullPathName());
+    }
+
+    void walk (const juce::File& item, const juce::File& base)
+    {
+        if (shouldStop())
+            return;
+
+        if (item.isDirectory())
+        {
+            if (item != base && (item.isSymbolicLink() || isExportFolderName (item.getFileName())))
+                return;
+
+            for (const auto& child : item.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+                walk (child, base);
+            return;
+        }
+
+        if (! isSupportedExtension (formats, item.getFileExtension()))
+            return;
+
+        const auto relativePath = base.isDirectory() ? item.getRelativePathFrom (base) : item.getFileName();
+        addChecked (item, relativePath, groupKeyForRelativePath (relativePath));
+    }
+
+    void addChecked (const juce::File& file, const juce::String& relativePath, const juce::String& groupKey)
+    {
+        const auto check = checkChannels (formats, file);
+        if (check.ok)
+        {
+            FileEntry entry;
+            entry.file = file;
+            entry.relativePath = relativePath;
+            entry.groupKey = groupKey;
+            result.entries.push_back (std::move (entry));
+        }
+        else if (check.failure == ChannelCheckResult::tooManyChannels)
+        {
+            result.multichannelFiles.emplace_back (file.getFullPathName(), check.channels);
+        }
+    }
+
+    juce::AudioFormatManager& formats;
+    const std::atomic<bool>& cancelFlag;
+    const std::atomic<bool>& exitFlag;
+    ImportResult result;
+};
+} // namespace
+
+juce::String groupKeyForRelativePath (const juce::String& relativePath)
+{
+    // Only this platform's separator is a separator: on Linux a "\" is part of a name.
+    const auto path = relativePath.replaceCharacter (juce::File::getSeparatorChar(), '/');
+    const int lastSlash = path.lastIndexOfChar ('/');
+    return lastSlash > 0 ? path.substring (0, lastSlash) : juce::String();
+}
+
+ImportResult collectImport (juce::AudioFormatManager& formats,
+                            const juce::StringArray& paths,
+                            const std::atomic<bool>& cancelFlag,
+                            const std::atomic<bool>& exitFlag)
+{
+    ImportCollector collector (formats, cancelFlag, exitFlag);
+    for (const auto& path : paths)
+    {
+        if (collector.shouldStop())
+            break;
+        collector.addPath (path);
+    }
+    return collector.take();
+}

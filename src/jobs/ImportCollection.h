@@ -1,0 +1,29 @@
+#pragma once
+
+#include "jobs/ImportResult.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <atomic>
+
+/**
+    Turns dropped or picked paths (files, folders, "file:" URLs) into new batch entries.
+    Folders are walked depth first in listing order, hidden files included; symbolic-link
+    sub-folders and the export's own output folders are passed over. Only mono and stereo files
+    with an extension the registered formats claim become entries; files with three or more
+    channels are listed in multichannelFiles. Unusable paths are simply not collected.
+
+    Runs on the runner's thread with a format manager of its own (basic formats registered).
+    Both flags are only read, before every path and every item of a walk; either set stops
+    the collection early and returns what was collected so far. Never throws.
+*/
+ImportResult collectImport (juce::AudioFormatManager& formats,
+                            const juce::StringArray& paths,
+                            const std::atomic<bool>& cancelFlag,
+                            const std::atomic<bool>& exitFlag);
+
+/**
+    The group of a file found in a folder walk: its relative path with forward slashes, cut before
+    the last "/"; "" when it lies directly in the base folder.
+*/
+juce::String groupKeyForRelativePath (const juce::String& relativePath);
