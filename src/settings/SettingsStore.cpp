@@ -1,0 +1,68 @@
+#include "settings/SettingsStore.h"
+
+#include "settings/SettingsFileFormat.h"
+
+namespace
+{
+juce::PropertiesFile::Options fileOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.millisecondsBeforeSaving = 3000;
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    return options;
+}
+} // namespace
+
+SettingsStore::SettingsStore (juce::File applicationDataFolder) : folder (std::move (applicationDataFolder)) {}
+
+juce::File SettingsStore::defaultApplicationDataFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+}
+
+juce::File SettingsStore::settingsFile() const
+{
+    return folder == juce::File() ? juce::File() : folder.getChildFile ("Sonalto").getChildFile ("Sonalto.settings");
+}
+
+juce::File SettingsStore::legacySettingsFile() const
+{
+    return folder == juce::File() ? juce::File() : folder.getChildFile ("Ombrel").getChildFile ("Ombrel.settings");
+}
+
+void SettingsStore::migrateLegacyFile() const
+{
+    const auto target = settingsFile();
+    const auto legacy = legacySettingsFile();
+    if (target == juce::File() || target.existsAsFile() || ! legacy.existsAsFile())
+        return;
+    // copyFileTo deletes an existing target first; a folder in the way makes it fail, unreported.
+    if (target.getParentDirectory().createDirectory())
+        legacy.copyFileTo (target);
+}
+
+AppSettings SettingsStore::load() const
+{
+    if (settingsFile() == juce::File())
+        return {};
+    migrateLegacyFile();
+    const juce::PropertiesFile file (settingsFile(), fileOptions());
+    return readSettings (file);
+}
+
+bool SettingsStore::save (const AppSettings& settings) const
+{
+    if (settingsFile() == juce::File())
+        return false;
+    juce::PropertiesFile file (settingsFile(), fileOptions());
+    writeSettings (settings, file);
+    if (! file.needsToBeSaved())
+        return true;
+    const bool written = file.save();
+    // A failed write is not retried when the file object goes.
+    file.setNeedsToBeSaved (false);
+    return written;
+}
