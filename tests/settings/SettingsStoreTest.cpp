@@ -1,0 +1,322 @@
+#include "settings/Settings.h"
+#include "support/TestAudio.h"
+
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+namespace
+{
+class SettingsStoreTest : public ::testing::Test
+{
+protected:
+    // The properties file arms a save timer on every change, which needs a message manager.
+    juce::ScopedJuceInitialiser_GUI juce;
+    TempFolder temp;
+    SettingsStore store { temp.path() };
+
+    // A settings file written by hand, in the format of the properties file.
+    void writeRaw (const std::map<juce::String, juce::String>& values, const juce::File& file)
+    {
+        juce::XmlElement doc ("PROPERTIES");
+        for (const auto& [key, value] : values)
+        {
+            auto* e = doc.createNewChildElement ("VALUE");
+            e->setAttribute ("name", key);
+            e->setAttribute ("val", value);
+        }
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (doc.writeTo (file));
+    }
+
+    AppSettings loadRaw (const std::map<juce::String, juce::String>& values)
+    {
+        writeRaw (values, store.settingsFile());
+        return store.load();
+    }
+};
+
+AppSettings everyFieldChanged()
+{
+    AppSettings s;
+    s.targetMode = 1;
+    s.targetRmsDbfs = -21.5f;
+    s.targetLufs = -19.0f;
+    s.detentSlotsRms = { -30.0f, -12.0f, -21.5f };
+    s.detentSlotsLufs = { -14.0f, -19.0f, -0.5f };
+    s.customTargetsRms = { -21.5f, -40.0f };
+    s.customTargetsLufs = { -0.5f, -19.0f, -60.0f };
+    s.maxGainUpDb = 12.5f;
+    s.maxGainDownDb = 6.25f;
+    s.silenceThresholdDbfs = -47.3f;
+    s.namingMode = 1;
+    s.useTruePeakForWarning = false;
+    s.enforcePeakCeiling = false;
+    s.peakCeilingDb = -0.3f;
+    s.ditherOnExport = false;
+    s.processedToleranceDb = 1.1f;
+    s.gainMode = 1;
+    s.exportVerify = 1;
+    s.exportFormat = 2;
+    s.exportBitDepth = 3;
+    s.outputDirectory = "/home/user/Music/Levelled 声音";
+    s.outputDirectoryBookmark = "opaque,<text> & \"quotes\"";
+    s.uiTheme = 1;
+    s.followSystemTheme = false;
+    s.uiLanguage = 1;
+    return s;
+}
+} // namespace
+
+TEST_F (SettingsStoreTest, WhatIsSavedLoadsBackTheSame)
+{
+    for (const auto& saved : { AppSettings(), everyFieldChanged() })
+    {
+        ASSERT_TRUE (store.save (saved));
+        EXPECT_TRUE (store.load() == saved);
+        EXPECT_TRUE (SettingsStore (temp.path()).load() == saved);
+    }
+    EXPECT_FALSE (AppSettings() == everyFieldChanged());
+}
+
+TEST_F (SettingsStoreTest, SavedFileIsXmlWithEveryKeyInOrder)
+{
+    ASSERT_TRUE (store.save (AppSettings()));
+    EXPECT_EQ (store.settingsFile(), temp.file ("Sonalto/Sonalto.settings"));
+    const auto doc = juce::parseXML (store.settingsFile());
+    ASSERT_NE (doc, nullptr);
+    EXPECT_EQ (doc->getTagName(), "PROPERTIES");
+    juce::StringArray keys, values;
+    for (auto* e : doc->getChildWithTagNameIterator ("VALUE"))
+    {
+        keys.add (e->getStringAttribute ("name"));
+        values.add (e->getStringAttribute ("val"));
+    }
+    const juce::StringArray expectedKeys {
+        "targetRmsDbfs", "targetLufs", "targetMode", "detentSlotsRms", "detentSlotsLufs", "customTargetsRms",
+        "customTargetsLufs", "maxGainUpDb", "maxGainDownDb", "silenceThresholdDbfs", "namingMode",
+        "useTruePeakForWarning", "enforcePeakCeiling", "peakCeilingDb", "ditherOnExport", "processedToleranceDb",
+        "gainMode", "exportVerify", "exportFormat", "exportBitDepth", "uiTheme", "followSystemTheme", "uiLanguage",
+        "outputDirectory", "outputDirectoryBookmark"
+    };
+    EXPECT_EQ (keys, expectedKeys);
+    ASSERT_EQ (values.size(), expectedKeys.size());
+    EXPECT_EQ (values[keys.indexOf ("detentSlotsRms")], "-23.0,-20.0,-18.0");
+    EXPECT_EQ (values[keys.indexOf ("detentSlotsLufs")], "-24.0,-23.0,-18.0");
+    EXPECT_EQ (values[keys.indexOf ("customTargetsRms")], "");
+    EXPECT_EQ (values[keys.indexOf ("targetRmsDbfs")].getDoubleValue(), -18.0);
+    EXPECT_EQ (values[keys.indexOf ("useTruePeakForWarning")], "1");
+    EXPECT_EQ (values[keys.indexOf ("exportVerify")], "2");
+}
+
+TEST_F (SettingsStoreTest, StoredValuesAreNormalisedOnLoad)
+{
+    using Check = std::function<void (const AppSettings&)>;
+    struct Case
+    {
+        std::map<juce::String, juce::String> stored;
+        Check check;
+    };
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const Case cases[] = {
+        { { { "targetMode", "2" } }, [] (auto& s) { EXPECT_EQ (s.targetMode, 0); } },
+        { { { "targetMode", "1" } }, [] (auto& s) { EXPECT_EQ (s.targetMode, 1); } },
+        { { { "exportVerify", "3" } }, [] (auto& s) { EXPECT_EQ (s.exportVerify, 2); } },
+        { { { "exportVerify", "-4" } }, [] (auto& s) { EXPECT_EQ (s.exportVerify, 0); } },
+        { { { "exportVerify", "1" } }, [] (auto& s) { EXPECT_EQ (s.exportVerify, 1); } },
+        { { { "exportBitDepth", "7" } }, [] (auto& s) { EXPECT_EQ (s.exportBitDepth, 3); } },
+        { { { "exportBitDepth", "-2" } }, [] (auto& s) { EXPECT_EQ (s.exportBitDepth, 0); } },
+        { { { "exportFormat", "-1" } }, [] (auto& s) { EXPECT_EQ (s.exportFormat, 0); } },
+        { { { "exportFormat", "9" } }, [] (auto& s) { EXPECT_EQ (s.exportFormat, 2); } },
+        { { { "namingMode", "2" }, { "gainMode", "1" }, { "uiTheme", "-1" }, { "uiLanguage", "1" } },
+          [] (auto& s) {
+              EXPECT_EQ (s.namingMode, 0);
+              EXPECT_EQ (s.gainMode, 1);
+              EXPECT_EQ (s.uiTheme, 0);
+              EXPECT_EQ (s.uiLanguage, 1);
+          } },
+        { { { "detentSlotsLufs", "-23.2,-23.0" } },
+          [] (auto& s) { EXPECT_EQ (s.detentSlotsLufs, (std::array<float, 3> { -23.0f, -24.0f, -18.0f })); } },
+        { { { "customTargetsRms", "-19.74,-18,-31,-31.1" } },
+          [] (auto& s) { EXPECT_EQ (s.customTargetsRms, (std::vector<float> { -19.5f, -31.0f })); } },
+        { { { "customTargetsLufs", "-75,-23" } },
+          [] (auto& s) { EXPECT_EQ (s.customTargetsLufs, (std::vector<float> { -60.0f })); } },
+        { { { "targetMode", "1" }, { "targetLufs", "-20" } },
+          [] (auto& s) {
+              EXPECT_EQ (s.detentSlotsLufs, (std::array<float, 3> { -24.0f, -20.0f, -18.0f }));
+              EXPECT_EQ (s.detentSlotsRms, AppSettings::defaultDetentSlotsRms);
+          } },
+        { { { "targetRmsDbfs", "-21" } },
+          [] (auto& s) { EXPECT_EQ (s.detentSlotsRms, (std::array<float, 3> { -23.0f, -20.0f, -21.0f })); } },
+        { { { "outputDirectory", "exports/today" }, { "outputDirectoryBookmark", " kept as it is " } },
+          [cwd] (auto& s) {
+              EXPECT_EQ (s.outputDirectory, cwd.getChildFile ("exports/today").getFullPathName());
+              EXPECT_EQ (s.outputDirectoryBookmark, " kept as it is ");
+          } },
+        { { { "outputDirectory", "" } }, [] (auto& s) { EXPECT_EQ (s.outputDirectory, ""); } },
+        // Wrong types and out-of-range numbers: defaults, or the nearest value in range.
+        { { { "targetRmsDbfs", "abc" }, { "targetLufs", "nan" }, { "silenceThresholdDbfs", "inf" }, { "maxGainUpDb", "1e999" } },
+          [] (auto& s) {
+              EXPECT_EQ (s.targetRmsDbfs, -18.0f);
+              EXPECT_EQ (s.targetLufs, -23.0f);
+              EXPECT_EQ (s.silenceThresholdDbfs, -60.0f);
+              EXPECT_EQ (s.maxGainUpDb, 24.0f);
+          } },
+        { { { "exportFormat", "flac" }, { "exportVerify", "1.5" }, { "targetMode", "" }, { "uiLanguage", "en" } },
+          [] (auto& s) {
+              EXPECT_EQ (s.exportFormat, 0);
+              EXPECT_EQ (s.exportVerify, 2);
+              EXPECT_EQ (s.targetMode, 0);
+              EXPECT_EQ (s.uiLanguage, 0);
+          } },
+        { { { "useTruePeakForWarning", "maybe" }, { "enforcePeakCeiling", "0" }, { "ditherOnExport", "false" }, { "followSystemTheme", "" } },
+          [] (auto& s) {
+              EXPECT_TRUE (s.useTruePeakForWarning);
+              EXPECT_FALSE (s.enforcePeakCeiling);
+              EXPECT_FALSE (s.ditherOnExport);
+              EXPECT_TRUE (s.followSystemTheme);
+          } },
+        { { { "targetRmsDbfs", "12" }, { "targetLufs", "-90" }, { "maxGainUpDb", "60" }, { "peakCeilingDb", "5" } },
+          [] (auto& s) {
+              EXPECT_EQ (s.targetRmsDbfs, 0.0f);
+              EXPECT_EQ (s.targetLufs, -60.0f);
+              EXPECT_EQ (s.maxGainUpDb, 48.0f);
+              EXPECT_EQ (s.peakCeilingDb, 0.0f);
+          } },
+        { { { "peakCeilingDb", "-20" }, { "maxGainDownDb", "-3" }, { "processedToleranceDb", "-1" }, { "maxGainUpDb", "-5" } },
+          [] (auto& s) {
+              EXPECT_EQ (s.peakCeilingDb, -12.0f);
+              EXPECT_EQ (s.maxGainDownDb, 0.0f);
+              EXPECT_EQ (s.processedToleranceDb, 0.0f);
+              EXPECT_EQ (s.maxGainUpDb, 0.0f);
+          } },
+        { { { "maxGainDownDb", "60" }, { "silenceThresholdDbfs", " -45.5 " } },
+          [] (auto& s) {
+              EXPECT_EQ (s.maxGainDownDb, 60.0f);
+              EXPECT_EQ (s.silenceThresholdDbfs, -45.5f);
+          } },
+        { { { "TargetMode", "1" }, { "unknownKey", "1" } }, [] (auto& s) { EXPECT_TRUE (s == AppSettings()); } },
+    };
+    int row = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (row++);
+        c.check (loadRaw (c.stored));
+    }
+}
+
+TEST_F (SettingsStoreTest, AHundredCustomTargetsKeepTheFirstSixteenRead)
+{
+    // Distinct non-preset values in half-dB steps, read in a scrambled order.
+    std::vector<float> values;
+    for (int i = 0; i <= 120; ++i)
+        if (! isBuiltInTarget (-0.5f * (float) i, 0))
+            values.push_back (-0.5f * (float) i);
+    juce::Random random (7);
+    for (size_t i = values.size() - 1; i > 0; --i)
+        std::swap (values[i], values[(size_t) random.nextInt ((int) i + 1)]);
+    values.resize (100);
+
+    juce::StringArray items;
+    for (auto v : values)
+        items.add (juce::String (v, 1));
+    const auto loaded = loadRaw ({ { "customTargetsRms", items.joinIntoString (",") } });
+
+    std::vector<float> expected (values.begin(), values.begin() + 16);
+    std::sort (expected.begin(), expected.end(), std::greater<float>());
+    EXPECT_EQ (loaded.customTargetsRms, expected);
+}
+
+TEST_F (SettingsStoreTest, BadFilesLoadAsDefaults)
+{
+    const auto file = store.settingsFile();
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        { "missing", [] {} },
+        { "empty", [&] { file.replaceWithText (""); } },
+        { "garbage bytes",
+          [&] {
+              juce::MemoryBlock bytes;
+              juce::Random random (3);
+              for (int i = 0; i < 4096; ++i)
+              {
+                  const auto b = (juce::uint8) random.nextInt (256);
+                  bytes.append (&b, 1);
+              }
+              file.replaceWithData (bytes.getData(), bytes.getSize());
+          } },
+        { "binary properties header",
+          [&] {
+              const char header[] = "PROP\xff\xff\xff\x7f garbage";
+              file.replaceWithData (header, sizeof (header));
+          } },
+        { "other XML", [&] { file.replaceWithText ("<settings><targetMode>1</targetMode></settings>"); } },
+        { "truncated XML", [&] { file.replaceWithText ("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"targetMode\" val=\"1\""); } },
+        { "XML values",
+          [&] { file.replaceWithText ("<PROPERTIES><VALUE name=\"targetLufs\"><x/></VALUE><VALUE val=\"1\"/></PROPERTIES>"); } },
+        { "a folder in its place", [&] { file.createDirectory(); } },
+    };
+    for (const auto& [name, prepare] : cases)
+    {
+        SCOPED_TRACE (name);
+        temp.path().getChildFile ("Sonalto").deleteRecursively();
+        file.getParentDirectory().createDirectory();
+        prepare();
+        EXPECT_TRUE (store.load() == AppSettings());
+    }
+}
+
+TEST_F (SettingsStoreTest, TheFormerSettingsFileIsCopiedOnceAndLeftInPlace)
+{
+    const auto legacy = store.legacySettingsFile();
+    EXPECT_EQ (legacy, temp.file ("Ombrel/Ombrel.settings"));
+    EXPECT_TRUE (store.load() == AppSettings()) << "no legacy file: defaults";
+    EXPECT_FALSE (store.settingsFile().exists());
+
+    writeRaw ({ { "targetMode", "1" }, { "targetLufs", "-16" }, { "uiLanguage", "1" } }, legacy);
+    const auto legacyText = legacy.loadFileAsString();
+    const auto first = store.load();
+    EXPECT_EQ (first.targetMode, 1);
+    EXPECT_EQ (first.targetLufs, -16.0f);
+    EXPECT_EQ (first.uiLanguage, 1);
+    EXPECT_TRUE (store.settingsFile().existsAsFile());
+
+    auto changed = first;
+    changed.targetLufs = -27.0f;
+    ASSERT_TRUE (store.save (changed));
+    EXPECT_EQ (store.load().targetLufs, -27.0f) << "a later start reads its own file";
+    EXPECT_EQ (legacy.loadFileAsString(), legacyText);
+}
+
+TEST_F (SettingsStoreTest, AnUnchangedRecordDoesNotRewriteTheFile)
+{
+    const auto file = store.settingsFile();
+    const auto longAgo = juce::Time (2001, 0, 1, 0, 0);
+    auto settings = everyFieldChanged();
+    ASSERT_TRUE (store.save (settings));
+    ASSERT_TRUE (file.setLastModificationTime (longAgo));
+
+    ASSERT_TRUE (store.save (store.load()));
+    EXPECT_EQ (file.getLastModificationTime(), longAgo);
+
+    settings.exportBitDepth = 1;
+    ASSERT_TRUE (store.save (settings));
+    EXPECT_NE (file.getLastModificationTime(), longAgo);
+    EXPECT_EQ (store.load().exportBitDepth, 1);
+}
+
+TEST_F (SettingsStoreTest, AnUnwritableFolderKeepsTheSettingsInMemory)
+{
+    // A file where the settings folder should be: nothing can be created below it, even as root.
+    ASSERT_TRUE (temp.file ("Sonalto").replaceWithText ("in the way"));
+    const auto settings = everyFieldChanged();
+    EXPECT_FALSE (store.save (settings));
+    EXPECT_TRUE (store.load() == AppSettings());
+
+    // The copy of the former file fails quietly; the former file stays for a later start.
+    writeRaw ({ { "targetMode", "1" } }, store.legacySettingsFile());
+    EXPECT_TRUE (store.load() == AppSettings());
+    EXPECT_TRUE (store.legacySettingsFile().existsAsFile());
+}
