@@ -1,0 +1,281 @@
+#include "analysis/GainPlanner.h"
+
+#include "analysis/Decibels.h"
+#include "analysis/StatusLabels.h"
+#include "controller/model/Texts.h"
+
+#include <cmath>
+#include <unordered_map>
+
+namespace
+{
+constexpr double clampedToleranceDb = 0.01;
+constexpr double overCeilingToleranceDb = 0.01;
+constexpr double offsetToleranceDb = 0.001;
+
+struct PlanLimits
+{
+    double maxUp = 1.0;   // largest linear gain
+    double minGain = 1.0; // smallest linear gain
+    double ceiling = 0.0; // linear peak ceiling, 0 when there is none
+
+    explicit PlanLimits (const AppSettings& s)
+        : maxUp (decibelsToGain (s.maxGainUpDb)),
+          // The attenuation limit is stored unchecked: a negative or NaN value allows none,
+          // an infinite one allows any (a gain of 0).
+          minGain (decibelsToGain (-(s.maxGainDownDb >= 0.0f ? (double) s.maxGainDownDb : 0.0))),
+          ceiling (s.peakCeilingDb > -100.0f ? std::pow (10.0, (double) s.peakCeilingDb / 20.0) : 0.0)
+    {
+    }
+
+    // Well defined even when the stored limits cross: the attenuation limit then wins.
+    double clamp (double gain) const noexcept { return std::max (minGain, std::min (gain, maxUp)); }
+};
+
+double targetOf (const AppSettings& s)
+{
+    return (double) (s.isLufsMode() ? s.targetLufs : s.targetRmsDbfs);
+}
+
+juce::String joined (const juce::StringArray& parts)
+{
+    return parts.joinIntoString (juce::String::fromUTF8 (Words::messageJoin));
+}
+
+// The message parts and the warning flag, from the plan's flags and predicted peak.
+void finishPlan (GainPlan& plan, const AppSettings& s)
+{
+    const bool overCeiling = plan.predictedPeakDb > (double) s.peakCeilingDb + overCeilingToleranceDb;
+    juce::StringArray parts;
+    if (plan.clamped)
+        parts.add (tr (Words::gainClamped));
+    if (plan.pulledBack)
+        parts.add (tr (Words::gainPulledBack));
+    if (overCeiling)
+        parts.add (tr (s.useTruePeakForWarning ? Words::truePeakWarning : Words::peakWarning));
+    plan.message = joined (parts);
+    plan.warning = plan.clamped || plan.pulledBack || overCeiling;
+}
+
+juce::String withApproximateNote (const juce::String& message, bool approximate)
+{
+    if (! approximate)
+        return message;
+    const auto note = tr (Words::ungatedShortFile);
+    return message.isEmpty() ? note : message + juce::String::fromUTF8 (Words::messageJoin) + note;
+}
+
+void excludeEntry (FileEntry& e, const juce::String& label)
+{
+    e.status = EntryStatus::skipped;
+    e.statusMessage = tr (Words::excluded);
+    e.appliedGainDb = 0.0;
+    e.predictedPeakDb = e.measuredPeakDb;
+    e.resetChecks();
+    e.targetLabel = label;
+}
+
+// The pre-pass: every plannable entry loses its group level; excluded ones are settled here,
+// the others leave done, skipped and processing for analyzed.
+void prepare (std::vector<FileEntry>& entries, std::vector<char>& toPlan, const AppSettings& s, const juce::String& label)
+{
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        auto& e = entries[i];
+        if (! isPlannable (e, s))
+            continue;
+        e.groupLevelDb = -100.0;
+        if (e.excluded)
+        {
+            excludeEntry (e, label);
+            continue;
+        }
+        if (e.status == EntryStatus::done || e.status == EntryStatus::skipped || e.status == EntryStatus::processing)
+            e.status = EntryStatus::analyzed;
+        toPlan[i] = 1;
+    }
+}
+
+void planTracks (std::vector<FileEntry>& entries, const std::vector<char>& toPlan, const AppSettings& s,
+                 const juce::String& label)
+{
+    const double target = targetOf (s);
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        if (! toPlan[i])
+            continue;
+        auto& e = entries[i];
+        applyPlan (e, computeGainPlan (target + e.userOffsetDb - e.measuredLevelDb, decibelsToGain (e.measuredPeakDb), s), label);
+    }
+}
+
+struct Group
+{
+    double powerSum = 0.0;
+    int members = 0;
+    double loudestPeak = 0.0; // the largest member peak, linear
+    double levelDb = -100.0;  // the power mean of the members' levels
+    double gainLinear = 1.0;
+    bool clamped = false;
+    bool pulledBack = false;
+};
+
+GainPlan planMember (const FileEntry& e, const Group& g, const PlanLimits& limits, const AppSettings& s)
+{
+    GainPlan plan;
+    plan.gainDb = gainToDecibels (g.gainLinear) + e.userOffsetDb;
+    plan.gainLinear = decibelsToGain (plan.gainDb);
+    plan.clamped = g.clamped;
+    plan.pulledBack = g.pulledBack;
+
+    // An offset member may go over the ceiling the group gain respects: pull it back alone.
+    const double peak = decibelsToGain (e.measuredPeakDb);
+    if (s.enforcePeakCeiling && peak > 0.0 && std::abs (e.userOffsetDb) > offsetToleranceDb
+        && plan.gainLinear > limits.ceiling / peak)
+    {
+        plan.gainLinear = std::max (limits.ceiling / peak, limits.minGain);
+        plan.gainDb = gainToDecibels (plan.gainLinear);
+        plan.pulledBack = true;
+    }
+    plan.predictedPeakDb = gainToDecibels (peak * plan.gainLinear);
+    finishPlan (plan, s);
+    return plan;
+}
+
+void planGroups (std::vector<FileEntry>& entries, const std::vector<char>& toPlan, const AppSettings& s,
+                 const juce::String& label)
+{
+    const PlanLimits limits (s);
+    const double target = targetOf (s);
+
+    // One pass gathers each group (in order of first appearance) ...
+    std::vector<Group> groups;
+    std::vector<int> groupOf (entries.size(), -1);
+    std::unordered_map<juce::String, int> groupIndex;
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        if (! toPlan[i])
+            continue;
+        const auto& e = entries[i];
+        const auto [it, isNew] = groupIndex.try_emplace (e.groupKey, (int) groups.size());
+        if (isNew)
+            groups.emplace_back();
+        auto& g = groups[(size_t) it->second];
+        g.powerSum += std::pow (10.0, e.measuredLevelDb / 10.0);
+        ++g.members;
+        if (e.measuredPeakDb > -100.0)
+            g.loudestPeak = std::max (g.loudestPeak, decibelsToGain (e.measuredPeakDb));
+        groupOf[i] = it->second;
+    }
+
+    // ... then each group's gain is limited once. Pulling back member by member to C / p ends at the
+    // loudest member's limit, so that limit is applied directly.
+    for (auto& g : groups)
+    {
+        g.levelDb = 10.0 * std::log10 (g.powerSum / g.members);
+        const double wantedDb = target - g.levelDb;
+        g.gainLinear = limits.clamp (decibelsToGain (wantedDb));
+        g.clamped = std::abs (gainToDecibels (g.gainLinear) - wantedDb) > clampedToleranceDb;
+        if (s.enforcePeakCeiling && g.loudestPeak > 0.0 && g.gainLinear > limits.ceiling / g.loudestPeak)
+        {
+            g.pulledBack = true;
+            g.gainLinear = std::max (limits.ceiling / g.loudestPeak, limits.minGain);
+        }
+    }
+
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        if (groupOf[i] < 0)
+            continue;
+        const auto& g = groups[(size_t) groupOf[i]];
+        auto& e = entries[i];
+        applyPlan (e, planMember (e, g, limits, s), label);
+        e.groupLevelDb = g.levelDb;
+    }
+}
+} // namespace
+
+bool isPlannable (const FileEntry& e, const AppSettings& s)
+{
+    if (e.isSilentTrack || e.status == EntryStatus::pending || e.status == EntryStatus::failed)
+        return false;
+    return e.measuredAsLufs == s.isLufsMode() && e.measuredLevelDb > -99.0;
+}
+
+GainPlan computeGainPlan (double wantedGainDb, double peakLinear, const AppSettings& s)
+{
+    const PlanLimits limits (s);
+    GainPlan plan;
+    plan.gainLinear = limits.clamp (decibelsToGain (wantedGainDb));
+    plan.gainDb = gainToDecibels (plan.gainLinear);
+    plan.clamped = std::abs (plan.gainDb - wantedGainDb) > clampedToleranceDb;
+
+    if (s.enforcePeakCeiling && peakLinear > 0.0)
+    {
+        const double allowed = limits.ceiling / peakLinear;
+        if (plan.gainLinear > allowed)
+        {
+            const double before = plan.gainDb;
+            plan.gainLinear = std::max (allowed, limits.minGain);
+            plan.gainDb = gainToDecibels (plan.gainLinear);
+            plan.pullBackDb = before - plan.gainDb;
+            plan.pulledBack = plan.pullBackDb > clampedToleranceDb;
+        }
+    }
+    plan.predictedPeakDb = gainToDecibels (plan.gainLinear * peakLinear);
+    finishPlan (plan, s);
+    return plan;
+}
+
+void applyPlan (FileEntry& e, const GainPlan& plan, const juce::String& label)
+{
+    e.targetLabel = label;
+    e.appliedGainDb = plan.gainDb;
+    e.predictedPeakDb = plan.predictedPeakDb;
+    e.resetChecks();
+    e.status = plan.warning ? EntryStatus::warning : EntryStatus::analyzed;
+    e.statusMessage = withApproximateNote (plan.message, e.measuredLufsApproximate);
+}
+
+void applyMeasurement (FileEntry& e, const LevelMeasurement& m, const AppSettings& s, const juce::String& label)
+{
+    e.waveformPeaks = m.waveform;
+    e.measuredPeakDb = m.peakDb;
+    if (! m.valid)
+    {
+        // A failed measurement leaves no level behind, so that no re-plan gives the entry a gain
+        // from an earlier measurement of a file that can no longer be read.
+        e.measuredLevelDb = -100.0;
+        e.isSilentTrack = m.silent;
+        e.status = m.silent ? EntryStatus::skipped : EntryStatus::warning;
+        e.statusMessage = m.silent ? tr (Words::silentTrack) : m.message;
+        return;
+    }
+
+    e.targetLabel = label;
+    e.measuredLevelDb = m.level();
+    e.measuredAsLufs = m.asLufs;
+    e.measuredLufsApproximate = m.lufsApproximate;
+    e.resetChecks();
+
+    if (s.gainMode == AppSettings::gainPerGroup)
+    {
+        e.appliedGainDb = 0.0;
+        e.predictedPeakDb = m.peakDb;
+        e.status = EntryStatus::analyzed;
+        e.statusMessage = withApproximateNote ({}, m.lufsApproximate);
+        return;
+    }
+    applyPlan (e, computeGainPlan (targetOf (s) - e.measuredLevelDb, m.peakLinear, s), label);
+}
+
+void planAll (std::vector<FileEntry>& entries, const AppSettings& s)
+{
+    const auto label = targetLabel (s);
+    std::vector<char> toPlan (entries.size(), 0);
+    prepare (entries, toPlan, s, label);
+    if (s.gainMode == AppSettings::gainPerGroup)
+        planGroups (entries, toPlan, s, label);
+    else
+        planTracks (entries, toPlan, s, label);
+}

@@ -1,0 +1,35 @@
+#include "analysis/LevelVerdict.h"
+
+#include "controller/model/Texts.h"
+
+#include <cmath>
+
+LevelCheck makeLevelCheck (const LevelMeasurement& m, const AppSettings& settings)
+{
+    LevelCheck check;
+    if (! m.valid)
+    {
+        check.message = m.message;
+        return check;
+    }
+
+    check.ok = true;
+    check.asLufs = m.asLufs;
+    check.levelDb = m.asLufs ? m.lufs : m.rmsDbfs;
+    check.peakDb = m.peakDb;
+    check.deviationDb = check.levelDb - (double) (m.asLufs ? settings.targetLufs : settings.targetRmsDbfs);
+    check.withinTolerance = (double) settings.processedToleranceDb >= std::abs (check.deviationDb);
+    const double limit = settings.enforcePeakCeiling ? (double) settings.peakCeilingDb + 0.05 : 0.0;
+    check.overCeiling = check.peakDb > limit;
+    check.clipped = m.clippedSamples > 0;
+
+    juce::StringArray parts;
+    if (! check.withinTolerance)
+        parts.add (offTargetText (check.deviationDb));
+    if (check.overCeiling)
+        parts.add (tr (Words::peakOverCeiling));
+    if (check.clipped)
+        parts.add (tr (Words::clipped));
+    check.message = parts.joinIntoString (juce::String::fromUTF8 (Words::messageJoin));
+    return check;
+}
