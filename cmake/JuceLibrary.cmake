@@ -8,7 +8,10 @@ target_link_libraries(sonalto_juce
     juce::juce_graphics juce::juce_gui_basics juce::juce_gui_extra
   PUBLIC
     juce::juce_recommended_config_flags
-    PkgConfig::SONALTO_CODECS PkgConfig::SONALTO_CURL)
+    PkgConfig::SONALTO_CODECS PkgConfig::SONALTO_CURL
+    # Debian's juce_graphics decodes images with the system libpng and libjpeg; any code that
+    # includes juce_audio_devices (which includes juce_graphics) pulls it in.
+    juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 target_compile_definitions(sonalto_juce
   PUBLIC
     JUCE_STANDALONE_APPLICATION=1
