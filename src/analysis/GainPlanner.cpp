@@ -37,38 +37,73 @@ double targetOf (const AppSettings& s)
     return (double) (s.isLufsMode() ? s.targetLufs : s.targetRmsDbfs);
 }
 
-juce::String joined (const juce::StringArray& parts)
+// The texts a plan may need, built once per planning run in the current UI language.
+struct PlanTexts
 {
-    return parts.joinIntoString (juce::String::fromUTF8 (Words::messageJoin));
+    juce::String clamped = tr (Words::gainClamped);
+    juce::String pulledBack = tr (Words::gainPulledBack);
+    juce::String truePeak = tr (Words::truePeakWarning);
+    juce::String peak = tr (Words::peakWarning);
+    juce::String excluded = tr (Words::excluded);
+};
+
+void appendPart (juce::String& message, const juce::String& part)
+{
+    if (message.isNotEmpty())
+        message += juce::String::fromUTF8 (Words::messageJoin);
+    message += part;
 }
 
 // The message parts and the warning flag, from the plan's flags and predicted peak.
-void finishPlan (GainPlan& plan, const AppSettings& s)
+void finishPlan (GainPlan& plan, const AppSettings& s, const PlanTexts& texts)
 {
     const bool overCeiling = plan.predictedPeakDb > (double) s.peakCeilingDb + overCeilingToleranceDb;
-    juce::StringArray parts;
+    plan.message.clear();
     if (plan.clamped)
-        parts.add (tr (Words::gainClamped));
+        appendPart (plan.message, texts.clamped);
     if (plan.pulledBack)
-        parts.add (tr (Words::gainPulledBack));
+        appendPart (plan.message, texts.pulledBack);
     if (overCeiling)
-        parts.add (tr (s.useTruePeakForWarning ? Words::truePeakWarning : Words::peakWarning));
-    plan.message = joined (parts);
+        appendPart (plan.message, s.useTruePeakForWarning ? texts.truePeak : texts.peak);
     plan.warning = plan.clamped || plan.pulledBack || overCeiling;
 }
 
-juce::String withApproximateNote (const juce::String& message, bool approximate)
+juce::String withApproximateNote (juce::String message, bool approximate)
 {
-    if (! approximate)
-        return message;
-    const auto note = tr (Words::ungatedShortFile);
-    return message.isEmpty() ? note : message + juce::String::fromUTF8 (Words::messageJoin) + note;
+    if (approximate)
+        appendPart (message, tr (Words::ungatedShortFile));
+    return message;
 }
 
-void excludeEntry (FileEntry& e, const juce::String& label)
+GainPlan planGain (double wantedGainDb, double peakLinear, const AppSettings& s, const PlanLimits& limits,
+                   const PlanTexts& texts)
+{
+    GainPlan plan;
+    plan.gainLinear = limits.clamp (decibelsToGain (wantedGainDb));
+    plan.gainDb = gainToDecibels (plan.gainLinear);
+    plan.clamped = std::abs (plan.gainDb - wantedGainDb) > clampedToleranceDb;
+
+    if (s.enforcePeakCeiling && peakLinear > 0.0)
+    {
+        const double allowed = limits.ceiling / peakLinear;
+        if (plan.gainLinear > allowed)
+        {
+            const double before = plan.gainDb;
+            plan.gainLinear = std::max (allowed, limits.minGain);
+            plan.gainDb = gainToDecibels (plan.gainLinear);
+            plan.pullBackDb = before - plan.gainDb;
+            plan.pulledBack = plan.pullBackDb > clampedToleranceDb;
+        }
+    }
+    plan.predictedPeakDb = gainToDecibels (plan.gainLinear * peakLinear);
+    finishPlan (plan, s, texts);
+    return plan;
+}
+
+void excludeEntry (FileEntry& e, const juce::String& label, const PlanTexts& texts)
 {
     e.status = EntryStatus::skipped;
-    e.statusMessage = tr (Words::excluded);
+    e.statusMessage = texts.excluded;
     e.appliedGainDb = 0.0;
     e.predictedPeakDb = e.measuredPeakDb;
     e.resetChecks();
@@ -77,7 +112,8 @@ void excludeEntry (FileEntry& e, const juce::String& label)
 
 // The pre-pass: every plannable entry loses its group level; excluded ones are settled here,
 // the others leave done, skipped and processing for analyzed.
-void prepare (std::vector<FileEntry>& entries, std::vector<char>& toPlan, const AppSettings& s, const juce::String& label)
+void prepare (std::vector<FileEntry>& entries, std::vector<char>& toPlan, const AppSettings& s, const juce::String& label,
+              const PlanTexts& texts)
 {
     for (size_t i = 0; i < entries.size(); ++i)
     {
@@ -87,7 +123,7 @@ void prepare (std::vector<FileEntry>& entries, std::vector<char>& toPlan, const 
         e.groupLevelDb = -100.0;
         if (e.excluded)
         {
-            excludeEntry (e, label);
+            excludeEntry (e, label, texts);
             continue;
         }
         if (e.status == EntryStatus::done || e.status == EntryStatus::skipped || e.status == EntryStatus::processing)
@@ -97,15 +133,17 @@ void prepare (std::vector<FileEntry>& entries, std::vector<char>& toPlan, const 
 }
 
 void planTracks (std::vector<FileEntry>& entries, const std::vector<char>& toPlan, const AppSettings& s,
-                 const juce::String& label)
+                 const juce::String& label, const PlanTexts& texts)
 {
+    const PlanLimits limits (s);
     const double target = targetOf (s);
     for (size_t i = 0; i < entries.size(); ++i)
     {
         if (! toPlan[i])
             continue;
         auto& e = entries[i];
-        applyPlan (e, computeGainPlan (target + e.userOffsetDb - e.measuredLevelDb, decibelsToGain (e.measuredPeakDb), s), label);
+        const double wantedDb = target + e.userOffsetDb - e.measuredLevelDb;
+        applyPlan (e, planGain (wantedDb, decibelsToGain (e.measuredPeakDb), s, limits, texts), label);
     }
 }
 
@@ -120,7 +158,8 @@ struct Group
     bool pulledBack = false;
 };
 
-GainPlan planMember (const FileEntry& e, const Group& g, const PlanLimits& limits, const AppSettings& s)
+GainPlan planMember (const FileEntry& e, const Group& g, const PlanLimits& limits, const AppSettings& s,
+                     const PlanTexts& texts)
 {
     GainPlan plan;
     plan.gainDb = gainToDecibels (g.gainLinear) + e.userOffsetDb;
@@ -138,12 +177,12 @@ GainPlan planMember (const FileEntry& e, const Group& g, const PlanLimits& limit
         plan.pulledBack = true;
     }
     plan.predictedPeakDb = gainToDecibels (peak * plan.gainLinear);
-    finishPlan (plan, s);
+    finishPlan (plan, s, texts);
     return plan;
 }
 
 void planGroups (std::vector<FileEntry>& entries, const std::vector<char>& toPlan, const AppSettings& s,
-                 const juce::String& label)
+                 const juce::String& label, const PlanTexts& texts)
 {
     const PlanLimits limits (s);
     const double target = targetOf (s);
@@ -189,7 +228,7 @@ void planGroups (std::vector<FileEntry>& entries, const std::vector<char>& toPla
             continue;
         const auto& g = groups[(size_t) groupOf[i]];
         auto& e = entries[i];
-        applyPlan (e, planMember (e, g, limits, s), label);
+        applyPlan (e, planMember (e, g, limits, s, texts), label);
         e.groupLevelDb = g.levelDb;
     }
 }
@@ -204,27 +243,7 @@ bool isPlannable (const FileEntry& e, const AppSettings& s)
 
 GainPlan computeGainPlan (double wantedGainDb, double peakLinear, const AppSettings& s)
 {
-    const PlanLimits limits (s);
-    GainPlan plan;
-    plan.gainLinear = limits.clamp (decibelsToGain (wantedGainDb));
-    plan.gainDb = gainToDecibels (plan.gainLinear);
-    plan.clamped = std::abs (plan.gainDb - wantedGainDb) > clampedToleranceDb;
-
-    if (s.enforcePeakCeiling && peakLinear > 0.0)
-    {
-        const double allowed = limits.ceiling / peakLinear;
-        if (plan.gainLinear > allowed)
-        {
-            const double before = plan.gainDb;
-            plan.gainLinear = std::max (allowed, limits.minGain);
-            plan.gainDb = gainToDecibels (plan.gainLinear);
-            plan.pullBackDb = before - plan.gainDb;
-            plan.pulledBack = plan.pullBackDb > clampedToleranceDb;
-        }
-    }
-    plan.predictedPeakDb = gainToDecibels (plan.gainLinear * peakLinear);
-    finishPlan (plan, s);
-    return plan;
+    return planGain (wantedGainDb, peakLinear, s, PlanLimits (s), PlanTexts {});
 }
 
 void applyPlan (FileEntry& e, const GainPlan& plan, const juce::String& label)
@@ -273,9 +292,10 @@ void planAll (std::vector<FileEntry>& entries, const AppSettings& s)
 {
     const auto label = targetLabel (s);
     std::vector<char> toPlan (entries.size(), 0);
-    prepare (entries, toPlan, s, label);
+    const PlanTexts texts;
+    prepare (entries, toPlan, s, label, texts);
     if (s.gainMode == AppSettings::gainPerGroup)
-        planGroups (entries, toPlan, s, label);
+        planGroups (entries, toPlan, s, label, texts);
     else
-        planTracks (entries, toPlan, s, label);
+        planTracks (entries, toPlan, s, label, texts);
 }
