@@ -62,7 +62,7 @@ AppSettings everyFieldChanged()
     s.exportVerify = 1;
     s.exportFormat = 2;
     s.exportBitDepth = 3;
-    s.outputDirectory = "/home/user/Music/Levelled 声音";
+    s.outputDirectory = juce::String::fromUTF8 ("/home/user/Music/Levelled 声音");
     s.outputDirectoryBookmark = "opaque,<text> & \"quotes\"";
     s.uiTheme = 1;
     s.followSystemTheme = false;
