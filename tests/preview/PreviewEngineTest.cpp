@@ -120,7 +120,7 @@ TEST_F (PreviewEngineTest, ReportsWhilePlayingAndRestsExactlyAtTheEnd)
     EXPECT_EQ (reports.back().filePath, f.getFullPathName());
     EXPECT_DOUBLE_EQ (reports.back().lengthSeconds, 0.25);
 
-    ASSERT_TRUE (runMessagesUntil ([&] { return ! engine->isPlaying() && ! reports.back().playing && reports.back().position == 1.0f; }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! engine->isPlaying() && ! reports.back().playing && reports.back().position == 1.0f; }, 5000));
     EXPECT_FALSE (engine->isPlaying());
     EXPECT_EQ (engine->normalisedPosition(), 1.0f);
     EXPECT_GE (reports.size(), 3u); // play, timer and the transport's own stop
@@ -129,11 +129,11 @@ TEST_F (PreviewEngineTest, ReportsWhilePlayingAndRestsExactlyAtTheEnd)
 
     // Resting at the end: once the transport's own stop notice is in, the timer has stopped
     // and nothing more arrives.
-    runMessagesFor (2 * AudioPreviewEngine::timerIntervalMs);
+    runMessageLoopFor (2 * AudioPreviewEngine::timerIntervalMs);
     EXPECT_EQ (reports.back().position, 1.0f);
     EXPECT_FALSE (reports.back().playing);
     const auto count = reports.size();
-    runMessagesFor (3 * AudioPreviewEngine::timerIntervalMs);
+    runMessageLoopFor (3 * AudioPreviewEngine::timerIntervalMs);
     EXPECT_EQ (reports.size(), count);
     EXPECT_EQ (engine->normalisedPosition(), 1.0f);
 }
@@ -158,7 +158,7 @@ TEST_F (PreviewEngineTest, PlayingAgainAtOrNearTheEndStartsFromTheBeginning)
         if (c.secondsBeforeEnd < 0.0)
         {
             ASSERT_TRUE (engine->play (f, 0.0, false));
-            ASSERT_TRUE (runMessagesUntil ([&] { return ! engine->isPlaying() && engine->normalisedPosition() == 1.0f; }));
+            ASSERT_TRUE (runMessageLoopUntil ([&] { return ! engine->isPlaying() && engine->normalisedPosition() == 1.0f; }, 5000));
         }
         else
         {
@@ -383,7 +383,7 @@ TEST_F (PreviewEngineTest, WithoutAWorkingDeviceNothingPlays)
 
 TEST_F (PreviewEngineTest, TheDeviceOpensOnTheFirstPlayOnly)
 {
-    runMessagesFor (50);
+    runMessageLoopFor (50);
     EXPECT_FALSE (device.output->isRunning());
     EXPECT_EQ (device.output->blocksPlayed(), 0);
     ASSERT_TRUE (engine->play (constant ("tone.wav", 0.5f), 0.0, false));
@@ -408,7 +408,7 @@ TEST_F (PreviewEngineTest, AfterShutdownNothingPlaysAndNothingReports)
     engine->stop (true);
     engine->setTransportCallback ([this] (AudioPreviewEngine::Snapshot s) { reports.push_back (s); });
     engine->stop (false);
-    runMessagesFor (3 * AudioPreviewEngine::timerIntervalMs);
+    runMessageLoopFor (3 * AudioPreviewEngine::timerIntervalMs);
     EXPECT_EQ (reports.size(), count);
     EXPECT_FALSE (device.output->isRunning());
     engine->shutdown(); // twice is harmless

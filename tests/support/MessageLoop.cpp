@@ -1,28 +1,40 @@
 #include "support/MessageLoop.h"
 
+#include <juce_events/juce_events.h>
+
 namespace juce
 {
-// JUCE's own dispatch step (the body of runDispatchLoop); modal loops are off in this build,
-// so runDispatchLoopUntil is not there to call.
+// JUCE's own single step of the Linux message loop (juce_linux_Messaging.cpp). Its public loops either
+// never return (runDispatchLoop) or need modal loops, which this build turns off.
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
 
-bool runMessagesUntil (const std::function<bool()>& condition, int timeoutMs)
+namespace
 {
-    JUCE_ASSERT_MESSAGE_THREAD
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
+void runPendingMessages()
+{
+    juce::MessageManager::getInstance(); // makes the calling thread the message thread
+    while (juce::dispatchNextMessageOnSystemQueue (true))
     {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return condition();
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
     }
-    return true;
+}
+} // namespace
+
+bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    for (;;)
+    {
+        runPendingMessages();
+        if (done())
+            return true;
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+        juce::Thread::sleep (1);
+    }
 }
 
-void runMessagesFor (int milliseconds)
+void runMessageLoopFor (int milliseconds)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    runMessagesUntil ([end] { return juce::Time::getMillisecondCounter() >= end; }, milliseconds + 1000);
+    runMessageLoopUntil ([] { return false; }, milliseconds);
 }

@@ -1,15 +1,12 @@
 #pragma once
 
-// Running the message loop from inside a test: timers, asynchronous updates and posted calls
-// are delivered while the test waits. The test's thread must be the message thread (create the
-// message manager there, e.g. with a juce::ScopedJuceInitialiser_GUI in the fixture).
-
-#include <juce_events/juce_events.h>
+// A message loop for tests of code that posts to the message thread. The calling thread (the test's)
+// becomes JUCE's message thread on first use; each call runs the messages that arrive meanwhile.
 
 #include <functional>
 
-/** Delivers messages until the condition holds or the time is up; returns the condition. */
-bool runMessagesUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
+/** Runs posted messages until done() holds or the timeout passes; returns done(). */
+bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs);
 
-/** Delivers messages for the given time. */
-void runMessagesFor (int milliseconds);
+/** Runs posted messages for the given time. */
+void runMessageLoopFor (int milliseconds);
