@@ -1,0 +1,112 @@
+// The whole page: header band, batch table (with the settings beside it in a wide window),
+// last export, status bar, and the dialogs.
+import { useEffect, useState } from "preact/hooks";
+import { usePage, useWords } from "./context";
+import { ActionBar, TargetBar, type DialogName } from "./Header";
+import { BatchTable } from "./BatchTable";
+import { AdvancedPanel, ExportPanel, TargetPanel } from "./SettingsPanels";
+import { LastExportStrip, StatusBar } from "./StatusBar";
+import { FeedbackDialog, UpdateDialog } from "./Prompts";
+import { Dialog } from "./controls";
+import { togglePlayback } from "../state/audition";
+
+/** From this width the settings stay open beside the table. */
+export const WIDE_LAYOUT_MIN_WIDTH = 1180;
+
+function useWindowWidth(): number {
+  const [width, setWidth] = useState(() => window.innerWidth);
+  useEffect(() => {
+    const onResize = () => setWidth(window.innerWidth);
+    window.addEventListener("resize", onResize);
+    return () => window.removeEventListener("resize", onResize);
+  }, []);
+  return width;
+}
+
+function isTyping(target: EventTarget | null): boolean {
+  const el = target as HTMLElement | null;
+  if (!el || el === document.body) return false;
+  return el.closest("input, textarea, select, button, [role=slider], [role=menu], dialog") !== null;
+}
+
+/** Files dragged over the page: the native side takes the drop, the page shows where it goes. */
+function useDragHint(): boolean {
+  const [active, setActive] = useState(false);
+  useEffect(() => {
+    let depth = 0;
+    const hasFiles = (e: DragEvent) => Array.from(e.dataTransfer?.types ?? []).includes("Files");
+    const enter = (e: DragEvent) => { if (hasFiles(e)) { depth++; setActive(true); } };
+    const leave = (e: DragEvent) => { if (hasFiles(e) && --depth <= 0) { depth = 0; setActive(false); } };
+    const over = (e: DragEvent) => { if (hasFiles(e)) e.preventDefault(); };
+    const drop = (e: DragEvent) => { e.preventDefault(); depth = 0; setActive(false); };
+    document.addEventListener("dragenter", enter);
+    document.addEventListener("dragleave", leave);
+    document.addEventListener("dragover", over);
+    document.addEventListener("drop", drop);
+    return () => {
+      document.removeEventListener("dragenter", enter);
+      document.removeEventListener("dragleave", leave);
+      document.removeEventListener("dragover", over);
+      document.removeEventListener("drop", drop);
+    };
+  }, []);
+  return active;
+}
+
+export function App() {
+  const { store, api } = usePage();
+  const w = useWords();
+  const wide = useWindowWidth() >= WIDE_LAYOUT_MIN_WIDTH;
+  const [dialog, setDialog] = useState<DialogName | null>(null);
+  const dragging = useDragHint();
+  const inset = store.chrome.value?.titleBarInset ?? 0;
+
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== " " || isTyping(e.target) || e.defaultPrevented) return;
+      const id = store.selectedId.value;
+      if (id === null) return;
+      e.preventDefault();
+      togglePlayback(store, api, id);
+    };
+    document.addEventListener("keydown", onKey);
+    return () => document.removeEventListener("keydown", onKey);
+  }, [store, api]);
+
+  const close = () => setDialog(null);
+  const settingsDialog = (name: DialogName, title: string, body: preact.ComponentChildren) => (
+    <Dialog open={dialog === name} title={title} onClose={close} testId={`${name}-dialog`} class="wide"
+      actions={<button type="button" class="btn" data-testid="dialog-close" onClick={close}>{w.close}</button>}>
+      {body}
+    </Dialog>
+  );
+  return (
+    <div class={`app ${wide ? "is-wide" : ""}`} style={{ "--title-inset": `${inset}px` }}>
+      <header class="header">
+        <ActionBar wide={wide} openDialog={setDialog} />
+        <TargetBar wide={wide} openDialog={setDialog} />
+      </header>
+      <main class="main">
+        <BatchTable />
+        {wide && (
+          <aside class="sidebar" aria-label={w.target} data-testid="sidebar">
+            <h2 class="side-title">{w.target}</h2>
+            <TargetPanel />
+            <h2 class="side-title">{w.exportSettings}</h2>
+            <ExportPanel />
+            <h2 class="side-title">{w.advancedSettings}</h2>
+            <AdvancedPanel />
+          </aside>
+        )}
+      </main>
+      <LastExportStrip />
+      <StatusBar />
+      {settingsDialog("targets", w.target, <TargetPanel />)}
+      {settingsDialog("export", w.exportSettings, <ExportPanel />)}
+      {settingsDialog("advanced", w.advancedSettings, <AdvancedPanel />)}
+      <FeedbackDialog open={dialog === "feedback"} onClose={close} />
+      <UpdateDialog />
+      {dragging && <div class="drag-hint" aria-hidden="true"><span>{w.dropHint}</span></div>}
+    </div>
+  );
+}

@@ -1,0 +1,92 @@
+// The bottom band: the native status line in its level's colour, and progress while a job runs.
+// The last export's summary sits just above it.
+import { useState } from "preact/hooks";
+import { usePage, useWords } from "./context";
+import { Icon } from "./Icon";
+import { batchActions } from "../state/actions";
+import { formatClock, formatProgress, progressFraction } from "../lib/format";
+
+export function StatusBar() {
+  const { store } = usePage();
+  const w = useWords();
+  const app = store.app.value;
+  const showProgress = app.busy;
+  const determinate = app.progressTotal > 0;
+  const fraction = progressFraction(app.progressDone, app.progressTotal);
+  return (
+    <footer class={`statusbar level-${app.statusLevel}`} data-testid="status-bar">
+      <span class="status-dot" aria-hidden="true" />
+      <span class="status-text" role="status" aria-live="polite" title={app.statusText} data-testid="status-text">
+        {app.statusText}
+      </span>
+      {showProgress && (
+        <span class="progress-wrap">
+          <span
+            class={`progress ${determinate ? "" : "indeterminate"}`}
+            role="progressbar"
+            aria-label={w.progress}
+            aria-valuemin={0}
+            aria-valuemax={determinate ? app.progressTotal : undefined}
+            aria-valuenow={determinate ? app.progressDone : undefined}
+            data-testid="progress"
+          >
+            <span class="progress-fill" style={{ width: determinate ? `${fraction * 100}%` : undefined }} />
+          </span>
+          {determinate && <span class="progress-text" data-testid="progress-text">{formatProgress(app.progressDone, app.progressTotal)}</span>}
+        </span>
+      )}
+      {app.appVersion && <span class="version" aria-hidden="true">v{app.appVersion}</span>}
+    </footer>
+  );
+}
+
+export function LastExportStrip() {
+  const { store, api } = usePage();
+  const w = useWords();
+  const app = store.app.value;
+  const [notice, setNotice] = useState<string | null>(null);
+  const last = app.lastExport;
+  if (!last) return null;
+  const actions = batchActions(app, store.entries.value, store.entriesStale.value);
+  const reveal = async (which: "folder" | "report") => {
+    const shown = which === "folder" ? await api.revealOutputFolder() : await api.revealExportReport();
+    setNotice(shown === false ? w.revealFailed : null);
+  };
+  const chip = (label: string, count: number, tone: string, testId: string, always = false) =>
+    count > 0 || always ? (
+      <span class={`count-chip ${tone}`} data-testid={testId}>
+        <span class="count-label">{label}</span> <b>{count}</b>
+      </span>
+    ) : null;
+  const when = formatClock(last.completedAtMs, app.settings.uiLanguage);
+  return (
+    <section class="last-export" aria-label={w.lastExport} data-testid="last-export">
+      <span class="le-title"><Icon name="export" size={13} /> {w.lastExport}{when && <span class="muted"> · {when}</span>}</span>
+      <span class="le-counts">
+        {chip(w.exported, last.exported, "", "le-exported", true)}
+        {chip(w.verified, last.verified, "", "le-verified")}
+        {chip(w.onTarget, last.withinTolerance, "ok", "le-on-target")}
+        {chip(w.offTarget, last.offTarget, "warn", "le-off-target")}
+        {chip(w.overCeiling, last.overCeiling, "warn", "le-over-ceiling")}
+        {chip(w.clipped, last.clipped, "warn", "le-clipped")}
+        {chip(w.failed, last.failed, "error", "le-failed")}
+      </span>
+      {last.reportError && (
+        <span class="le-error" title={last.reportError} data-testid="le-report-error">
+          <Icon name="warn" size={13} /> {w.reportError}: {last.reportError}
+        </span>
+      )}
+      {notice && <span class="le-notice" role="status">{notice}</span>}
+      <span class="le-buttons">
+        <button type="button" class="btn small" disabled={!actions.revealOutputFolder} data-testid="reveal-folder"
+          onClick={() => void reveal("folder")}>
+          <Icon name="folder" size={13} /><span>{w.revealOutputFolder}</span>
+        </button>
+        <button type="button" class="btn small" disabled={!actions.revealExportReport} data-testid="reveal-report"
+          onClick={() => void reveal("report")}>
+          <Icon name="file" size={13} /><span>{w.revealExportReport}</span>
+        </button>
+      </span>
+    </section>
+  );
+}

@@ -1,0 +1,61 @@
+// Which commands the page offers for a given state. The native side ignores commands it cannot
+// carry out; the page disables them instead so that a click never silently does nothing.
+import type { EntryObject } from "../native/protocol";
+import type { AppView } from "./store";
+
+export interface BatchActions {
+  addFiles: boolean;
+  analyze: boolean;
+  previewProcess: boolean;
+  exportAll: boolean;
+  cancel: boolean;
+  clear: boolean;
+  revealOutputFolder: boolean;
+  revealExportReport: boolean;
+  /** Settings commands are ignored while a job runs. */
+  editSettings: boolean;
+}
+
+export interface EntryActions {
+  offset: boolean;
+  exclude: boolean;
+  playBefore: boolean;
+  playAfter: boolean;
+  seek: boolean;
+}
+
+/** Entries the analysis would measure: pending and not found silent. */
+export function needsAnalysis(entry: EntryObject): boolean {
+  return entry.status === "pending" && !entry.isSilentTrack;
+}
+
+export function batchActions(app: AppView, entries: readonly EntryObject[], entriesStale: boolean): BatchActions {
+  const idle = !app.busy;
+  const withBatch = idle && app.hasBatch;
+  const lastExport = app.lastExport;
+  return {
+    addFiles: idle,
+    // After a target change the entries are left out, and every measured one went back to pending.
+    analyze: withBatch && (entriesStale || entries.some(needsAnalysis)),
+    previewProcess: withBatch && !entriesStale &&
+      entries.some((e) => e.status === "analyzed" || e.status === "warning"),
+    exportAll: withBatch && app.exportReady && !app.paramsDirty,
+    cancel: app.busy && app.cancellable,
+    clear: withBatch,
+    revealOutputFolder: lastExport !== null || app.settings.outputDirectory !== "",
+    revealExportReport: lastExport !== null && lastExport.reportFiles.length > 0,
+    editSettings: idle,
+  };
+}
+
+export function entryActions(app: Pick<AppView, "busy">, entry: EntryObject): EntryActions {
+  const idle = !app.busy;
+  const audible = !entry.isSilentTrack;
+  return {
+    offset: idle && audible,
+    exclude: idle && audible,
+    playBefore: idle && audible,
+    playAfter: idle && audible && entry.status === "done",
+    seek: idle && audible,
+  };
+}

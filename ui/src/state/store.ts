@@ -1,0 +1,315 @@
+// The page's copy of the application state, held in signals so that a change re-renders only what
+// reads it: one row's signal per entry, so an "entryAnalyzed" event touches one row.
+//
+// All methods run on the page's main thread, called by the connection as events arrive.
+import { batch, computed, signal, type Signal } from "@preact/signals";
+import type {
+  BusyChangePayload,
+  ChromeMetrics,
+  EntryAnalyzedPayload,
+  EntryObject,
+  InitialisationValues,
+  JobProgressPayload,
+  LastExportObject,
+  PreviewTransportPayload,
+  SettingsObject,
+  StateDocument,
+  UiLanguageWord,
+  UiThemeWord,
+  UpdatePromptPayload,
+} from "../native/protocol";
+import { decodeWaveform } from "../lib/waveform";
+import { hasLevel } from "../lib/format";
+
+export interface EntryView extends EntryObject {
+  /** Decoded overview, kept from an earlier document when this one leaves it out. */
+  waveform: Float32Array | null;
+}
+
+export interface EntryRow {
+  readonly index: number;
+  readonly entry: Signal<EntryView>;
+}
+
+export interface AppView {
+  /** A state document has arrived; before that the page shows what the start-up data says. */
+  received: boolean;
+  busy: boolean;
+  hasBatch: boolean;
+  statusText: string;
+  statusLevel: StateDocument["statusLevel"];
+  jobKind: StateDocument["jobKind"];
+  progressDone: number;
+  progressTotal: number;
+  cancellable: boolean;
+  exportReady: boolean;
+  batchPreviewed: boolean;
+  paramsDirty: boolean;
+  lastExport: LastExportObject | null;
+  appVersion: string;
+  settings: SettingsObject;
+}
+
+export interface RowEnv {
+  busy: boolean;
+  peakCeilingDb: number;
+  gainMode: SettingsObject["gainMode"];
+}
+
+export type UpdateDialogState = { kind: "checking" } | UpdatePromptPayload;
+
+export const IDLE_TRANSPORT: PreviewTransportPayload = { id: "", lane: "before", playing: false, position: 0 };
+
+/** The settings a fresh install starts with, shown until the first document arrives. */
+export function defaultSettings(theme: UiThemeWord = "light", language: UiLanguageWord = "zh"): SettingsObject {
+  return {
+    targetMode: "rms", targetRmsDbfs: -18, targetLufs: -23,
+    detentSlotsRms: [-23, -20, -18], detentSlotsLufs: [-24, -23, -18],
+    customTargetsRms: [], customTargetsLufs: [],
+    maxGainUpDb: 24, maxGainDownDb: 24, silenceThresholdDbfs: -60,
+    useTruePeakForWarning: true, enforcePeakCeiling: true, peakCeilingDb: -1,
+    processedToleranceDb: 0.5, gainMode: "track", exportVerify: "csv", exportFormat: "wav",
+    exportBitDepth: "source", namingMode: "keep", outputDirectory: "",
+    followSystemTheme: true, uiTheme: theme, uiLanguage: language,
+  };
+}
+
+function initialView(init?: Partial<InitialisationValues>): AppView {
+  const settings = defaultSettings(init?.uiTheme ?? "light", init?.uiLanguage ?? "zh");
+  if (init?.followSystemTheme !== undefined) settings.followSystemTheme = init.followSystemTheme;
+  return {
+    received: false, busy: false, hasBatch: false, statusText: "", statusLevel: "idle",
+    jobKind: "none", progressDone: 0, progressTotal: 0, cancellable: false, exportReady: false,
+    batchPreviewed: false, paramsDirty: false, lastExport: null,
+    appVersion: init?.appVersion ?? "", settings,
+  };
+}
+
+function isObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+function sameCheck(a: EntryObject["processed"], b: EntryObject["processed"]): boolean {
+  if (a === b) return true;
+  if (!a || !b) return false;
+  return a.levelDb === b.levelDb && a.asLufs === b.asLufs && a.peakDb === b.peakDb &&
+    a.deviationDb === b.deviationDb && a.withinTolerance === b.withinTolerance &&
+    a.overCeiling === b.overCeiling && a.clipped === b.clipped && a.message === b.message;
+}
+
+const PLAIN_KEYS: ReadonlyArray<keyof EntryObject> = [
+  "id", "filename", "relativePath", "measuredLevelDb", "measuredAsLufs", "measuredLufsApproximate",
+  "measuredPeakDb", "appliedGainDb", "predictedPeakDb", "groupKey", "groupLevelDb", "userOffsetDb",
+  "excluded", "outputPath", "status", "statusMessage", "isSilentTrack", "targetLabel",
+];
+
+function sameEntry(a: EntryView, b: EntryView): boolean {
+  for (const key of PLAIN_KEYS) if (a[key] !== b[key]) return false;
+  return a.waveform === b.waveform && sameCheck(a.processed, b.processed) && sameCheck(a.exported, b.exported);
+}
+
+function sameFile(a: EntryObject, b: EntryObject): boolean {
+  return a.filename === b.filename && a.relativePath === b.relativePath;
+}
+
+export class AppStore {
+  readonly app: Signal<AppView>;
+  readonly rows = signal<readonly EntryRow[]>([]);
+  /** The last document left the entries out; rows show their earlier values until a full one. */
+  readonly entriesStale = signal(false);
+  readonly transport = signal<PreviewTransportPayload>(IDLE_TRANSPORT);
+  readonly update = signal<UpdateDialogState | null>(null);
+  readonly chrome = signal<ChromeMetrics | null>(null);
+  readonly selectedId = signal<string | null>(null);
+
+  readonly language = computed<UiLanguageWord>(() => this.app.value.settings.uiLanguage);
+  readonly theme = computed<UiThemeWord>(() => this.app.value.settings.uiTheme);
+  readonly entries = computed<EntryView[]>(() => this.rows.value.map((row) => row.entry.value));
+  /** What every row reads besides its entry; changes only when one of these values does. */
+  readonly rowEnv = computed<RowEnv>(() => {
+    const app = this.app.value;
+    const next: RowEnv = {
+      busy: app.busy,
+      peakCeilingDb: app.settings.peakCeilingDb,
+      gainMode: app.settings.gainMode,
+    };
+    const prev = this.lastRowEnv;
+    if (prev && prev.busy === next.busy && prev.peakCeilingDb === next.peakCeilingDb && prev.gainMode === next.gainMode) {
+      return prev;
+    }
+    this.lastRowEnv = next;
+    return next;
+  });
+  private lastRowEnv: RowEnv | null = null;
+
+  /** Asked when the page knows its rows are incomplete; the connection fetches a full document. */
+  onRefreshNeeded: () => void = () => {};
+
+  constructor(init?: Partial<InitialisationValues>) {
+    this.app = signal(initialView(init));
+  }
+
+  /** A full or light document from "appStateChanged" or from getAppState. */
+  applyStateDocument(doc: StateDocument, options: { fromRefresh?: boolean } = {}): void {
+    if (!isObject(doc) || !isObject(doc.settings)) return;
+    batch(() => {
+      this.app.value = {
+        received: true,
+        busy: doc.busy === true,
+        hasBatch: doc.hasBatch === true,
+        statusText: typeof doc.statusText === "string" ? doc.statusText : "",
+        statusLevel: doc.statusLevel,
+        jobKind: doc.jobKind,
+        progressDone: doc.progressDone | 0,
+        progressTotal: doc.progressTotal | 0,
+        cancellable: doc.cancellable === true,
+        exportReady: doc.exportReady === true,
+        batchPreviewed: doc.batchPreviewed === true,
+        paramsDirty: doc.paramsDirty === true,
+        lastExport: isObject(doc.lastExport) ? doc.lastExport : null,
+        appVersion: typeof doc.appVersion === "string" ? doc.appVersion : this.app.value.appVersion,
+        settings: { ...this.app.value.settings, ...doc.settings },
+      };
+      if (doc.entriesOmitted === true) {
+        this.applyOmittedEntries(doc.hasBatch === true);
+      } else {
+        const entries = Array.isArray(doc.entries) ? doc.entries : [];
+        const missingWaveform = this.reconcileRows(entries);
+        this.entriesStale.value = false;
+        if (missingWaveform && !options.fromRefresh) this.onRefreshNeeded();
+      }
+      this.keepSelectionValid();
+    });
+  }
+
+  applyBusyChanged(payload: BusyChangePayload): void {
+    if (!isObject(payload)) return;
+    this.app.value = {
+      ...this.app.value,
+      busy: payload.busy === true,
+      hasBatch: payload.hasBatch === true,
+      jobKind: payload.jobKind,
+    };
+  }
+
+  applyJobProgress(payload: JobProgressPayload): void {
+    if (!isObject(payload)) return;
+    this.app.value = {
+      ...this.app.value,
+      busy: payload.busy === true,
+      cancellable: payload.cancellable === true,
+      progressDone: payload.progressDone | 0,
+      progressTotal: payload.progressTotal | 0,
+      statusText: typeof payload.statusText === "string" ? payload.statusText : this.app.value.statusText,
+      statusLevel: payload.statusLevel,
+    };
+  }
+
+  applyEntryAnalyzed(payload: EntryAnalyzedPayload): void {
+    if (!isObject(payload) || !isObject(payload.entry) || !Number.isInteger(payload.index)) return;
+    const rows = this.rows.value;
+    const row = rows[payload.index];
+    if (!row) {
+      // An entry the page has not seen yet: only a full document can place it.
+      this.onRefreshNeeded();
+      return;
+    }
+    const view = this.makeView(payload.entry, row.entry.value);
+    if (!sameEntry(view, row.entry.value)) row.entry.value = view;
+  }
+
+  applyTransport(payload: PreviewTransportPayload): void {
+    if (!isObject(payload)) return;
+    const position = Number(payload.position);
+    this.transport.value = {
+      id: typeof payload.id === "string" ? payload.id : "",
+      lane: payload.lane === "after" ? "after" : "before",
+      playing: payload.playing === true,
+      position: Number.isFinite(position) ? Math.min(1, Math.max(0, position)) : 0,
+    };
+  }
+
+  applyUpdatePrompt(payload: UpdatePromptPayload): void {
+    if (!isObject(payload)) return;
+    if (payload.kind !== "available" && payload.kind !== "latest" && payload.kind !== "failed") return;
+    this.update.value = { ...payload };
+  }
+
+  applyChromeMetrics(metrics: ChromeMetrics): void {
+    if (!isObject(metrics)) return;
+    const n = (v: unknown) => (typeof v === "number" && Number.isFinite(v) ? Math.round(v) : 0);
+    this.chrome.value = {
+      titleBarInset: n(metrics.titleBarInset),
+      windowChromeHeight: n(metrics.windowChromeHeight),
+      workAreaWidth: n(metrics.workAreaWidth),
+      workAreaHeight: n(metrics.workAreaHeight),
+    };
+  }
+
+  private applyOmittedEntries(hasBatch: boolean): void {
+    if (!hasBatch) {
+      this.rows.value = [];
+      this.entriesStale.value = false;
+      return;
+    }
+    this.entriesStale.value = true;
+    this.onRefreshNeeded();
+  }
+
+  private makeView(entry: EntryObject, previous: EntryView | undefined): EntryView {
+    let waveform: Float32Array | null = null;
+    if (typeof entry.waveformPeaks64 === "string" && entry.waveformPeaks64 !== "") {
+      if (previous && previous.waveformPeaks64 === entry.waveformPeaks64) waveform = previous.waveform;
+      else waveform = decodeWaveform(entry.waveformPeaks64);
+    } else if (previous && sameFile(previous, entry)) {
+      waveform = previous.waveform;
+    }
+    const view: EntryView = { ...entry, waveform };
+    // Keep the text only to recognise an unchanged waveform cheaply.
+    view.waveformPeaks64 = waveform ? (entry.waveformPeaks64 ?? previous?.waveformPeaks64) : undefined;
+    return view;
+  }
+
+  /** Reuses rows whose entry is unchanged; answers whether a measured entry lacks its waveform. */
+  private reconcileRows(entries: readonly EntryObject[]): boolean {
+    const old = this.rows.value;
+    let structureChanged = entries.length !== old.length;
+    let missingWaveform = false;
+    const next: EntryRow[] = new Array(entries.length);
+    for (let i = 0; i < entries.length; i++) {
+      const entry = entries[i];
+      if (!isObject(entry)) {
+        next[i] = old[i] ?? { index: i, entry: signal(this.makeView(placeholderEntry(i), undefined)) };
+        continue;
+      }
+      const prevRow = old[i];
+      const view = this.makeView(entry, prevRow?.entry.value);
+      if (prevRow) {
+        if (!sameEntry(view, prevRow.entry.value)) prevRow.entry.value = view;
+        next[i] = prevRow;
+      } else {
+        next[i] = { index: i, entry: signal(view) };
+        structureChanged = true;
+      }
+      if (!view.waveform && !view.isSilentTrack && hasLevel(view.measuredLevelDb)) missingWaveform = true;
+    }
+    if (structureChanged) this.rows.value = next;
+    return missingWaveform;
+  }
+
+  private keepSelectionValid(): void {
+    const id = this.selectedId.value;
+    if (id === null) return;
+    const index = Number(id);
+    if (!Number.isInteger(index) || index >= this.rows.value.length) this.selectedId.value = null;
+  }
+}
+
+function placeholderEntry(index: number): EntryObject {
+  return {
+    id: String(index), filename: "", relativePath: "", measuredLevelDb: -100, measuredAsLufs: false,
+    measuredLufsApproximate: false, measuredPeakDb: -100, appliedGainDb: 0, predictedPeakDb: -100,
+    groupKey: "", groupLevelDb: -100, userOffsetDb: 0, excluded: false, status: "pending",
+    statusMessage: "", isSilentTrack: false, targetLabel: "",
+  };
+}

@@ -1,0 +1,53 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { JuceChannel } from "../../src/native/juce";
+import { createNativeApi } from "../../src/native/api";
+import { AppStore } from "../../src/state/store";
+import { CHROME_METRICS_HOOK, connect } from "../../src/state/connection";
+import { buildLightDocument, buildScenario } from "../fixtures/scenarios";
+import { FakeJuce } from "./fakeJuce";
+
+function connected() {
+  const juce = new FakeJuce();
+  const full = buildScenario("analysed");
+  juce.autoAnswer = (name) => (name === "getAppState" ? JSON.stringify(full) : name === "getNativeChromeMetrics"
+    ? { titleBarInset: 0, windowChromeHeight: 39, workAreaWidth: 1920, workAreaHeight: 1040 } : true);
+  const channel = new JuceChannel(juce);
+  const store = new AppStore();
+  const host: Record<string, unknown> = {};
+  const stop = connect(channel, store, createNativeApi(channel), { refreshDelayMs: 50, host });
+  return { juce, store, host, stop };
+}
+
+afterEach(() => vi.useRealTimers());
+
+describe("connection to the native side", () => {
+  it("asks for the first document, applies events and installs the chrome metrics hook", async () => {
+    const { juce, store, host, stop } = connected();
+    expect(juce.emitted.filter((e) => e.name === "bridgeReady")).toEqual([{ name: "bridgeReady", payload: {} }]);
+    juce.send("appStateChanged", buildScenario("previewed"));
+    expect(store.app.value.exportReady).toBe(true);
+    juce.send("previewTransport", { id: "1", lane: "before", playing: true, position: 0.5 });
+    expect(store.transport.value.position).toBe(0.5);
+    await Promise.resolve();
+    expect(store.chrome.value).toMatchObject({ windowChromeHeight: 39, workAreaWidth: 1920 });
+    (host[CHROME_METRICS_HOOK] as (m: unknown) => void)({ titleBarInset: 28, windowChromeHeight: 39, workAreaWidth: 800, workAreaHeight: 600 });
+    expect(store.chrome.value?.titleBarInset).toBe(28);
+    stop();
+    expect(host[CHROME_METRICS_HOOK]).toBeUndefined();
+    juce.send("appStateChanged", buildScenario("empty"));
+    expect(store.app.value.hasBatch).toBe(true);
+  });
+
+  it("fetches the entries once after a burst of light documents", async () => {
+    vi.useFakeTimers();
+    const { juce, store } = connected();
+    juce.send("appStateChanged", buildScenario("previewed"));
+    for (let i = 0; i < 5; i++) juce.send("appStateChanged", buildLightDocument("analysed"));
+    expect(store.entriesStale.value).toBe(true);
+    expect(juce.callsOf("getAppState")).toEqual([]);
+    await vi.advanceTimersByTimeAsync(60);
+    expect(juce.callsOf("getAppState")).toEqual([[false]]);
+    expect(store.entriesStale.value).toBe(false);
+    expect(store.entries.value[0].processed).toBeUndefined();
+  });
+});

@@ -1,0 +1,163 @@
+import { describe, expect, it, vi } from "vitest";
+import { effect } from "@preact/signals";
+import { AppStore } from "../../src/state/store";
+import { buildLightDocument, buildScenario, scenarioState } from "../fixtures/scenarios";
+import { makeEntryObject, makeStateDocument, sentWaveformFilter } from "../fixtures/nativeModel";
+
+function storeWith(name: Parameters<typeof buildScenario>[0], options = {}) {
+  const store = new AppStore();
+  const refresh = vi.fn();
+  store.onRefreshNeeded = refresh;
+  store.applyStateDocument(buildScenario(name, options));
+  return { store, refresh };
+}
+
+/** Counts how often a signal-reading function re-runs. */
+function renders(read: () => unknown): () => number {
+  let count = -1;
+  effect(() => { read(); count++; });
+  return () => count;
+}
+
+describe("state documents", () => {
+  it("applies a full document: fields, settings and one row per entry with its waveform", () => {
+    const { store, refresh } = storeWith("previewed", { language: "en" });
+    const app = store.app.value;
+    expect(app).toMatchObject({ received: true, busy: false, hasBatch: true, exportReady: true, batchPreviewed: true });
+    expect(app.statusText).toMatch(/^Processed 6, on target \d, .*ready to export$/);
+    expect(app.settings).toMatchObject({ targetMode: "lufs", targetLufs: -23, uiLanguage: "en", uiTheme: "light" });
+    const entries = store.entries.value;
+    expect(entries.map((e) => e.id)).toEqual(["0", "1", "2", "3", "4", "5", "6", "7"]);
+    expect(entries[3]).toMatchObject({ isSilentTrack: true, status: "skipped" });
+    expect(entries[0].processed).toMatchObject({ withinTolerance: true });
+    expect(entries.every((e) => e.waveform?.length === 512)).toBe(true);
+    expect(refresh).not.toHaveBeenCalled();
+  });
+
+  it("keeps waveforms that a later document leaves out, and drops them when the file at a position changes", () => {
+    const state = scenarioState("analysed");
+    const sent: string[] = [];
+    const store = new AppStore();
+    store.onRefreshNeeded = vi.fn();
+    store.applyStateDocument(makeStateDocument(state, sentWaveformFilter(sent)));
+    const first = store.entries.value[1].waveform;
+    const second = makeStateDocument(state, sentWaveformFilter(sent));
+    expect(second.entries.some((e) => e.waveformPeaks64 !== undefined)).toBe(false);
+    store.applyStateDocument(second);
+    expect(store.entries.value[1].waveform).toBe(first);
+    expect(store.onRefreshNeeded).not.toHaveBeenCalled();
+
+    // Entry 2 moves to position 1: the native side sends it again, and the page shows that one.
+    [state.entries[1], state.entries[2]] = [state.entries[2], state.entries[1]];
+    store.applyStateDocument(makeStateDocument(state, sentWaveformFilter(sent)));
+    expect(store.entries.value[1].filename).toBe("03 Slow Tide.wav");
+    expect(store.entries.value[1].waveform).not.toBe(first);
+  });
+
+  it("asks for a full document when a measured entry arrives without a waveform the page never had", () => {
+    const doc = buildScenario("analysed");
+    for (const e of doc.entries) delete e.waveformPeaks64;
+    const store = new AppStore();
+    const refresh = vi.fn();
+    store.onRefreshNeeded = refresh;
+    store.applyStateDocument(doc, { fromRefresh: true });
+    expect(refresh).not.toHaveBeenCalled();
+    store.applyStateDocument(doc);
+    expect(refresh).toHaveBeenCalledTimes(1);
+  });
+
+  it("keeps the rows of a light document, marks them stale and asks for the entries", () => {
+    const { store, refresh } = storeWith("previewed");
+    const rows = store.rows.value;
+    store.applyStateDocument(buildLightDocument("analysed"));
+    expect(store.rows.value).toBe(rows);
+    expect(store.entriesStale.value).toBe(true);
+    expect(store.app.value).toMatchObject({ jobKind: "none", lastExport: null, exportReady: false });
+    expect(refresh).toHaveBeenCalledTimes(1);
+
+    store.applyStateDocument(buildScenario("analysed"), { fromRefresh: true });
+    expect(store.entriesStale.value).toBe(false);
+    expect(store.entries.value[0].processed).toBeUndefined();
+  });
+
+  it("empties the table for a light document of an empty batch", () => {
+    const { store, refresh } = storeWith("analysed");
+    store.applyStateDocument(buildLightDocument("empty"));
+    expect(store.rows.value).toHaveLength(0);
+    expect(store.entriesStale.value).toBe(false);
+    expect(refresh).not.toHaveBeenCalled();
+  });
+
+  it("re-renders only rows whose entry changed when a full document repeats the others", () => {
+    const { store } = storeWith("analysed");
+    const rowRenders = store.rows.value.map((row) => renders(() => row.entry.value));
+    const list = renders(() => store.rows.value);
+    const state = scenarioState("analysed");
+    state.entries[2].userOffsetDb = 2;
+    store.applyStateDocument(makeStateDocument(state));
+    expect(rowRenders.map((count) => count())).toEqual([0, 0, 1, 0, 0, 0, 0, 0]);
+    expect(list()).toBe(0);
+  });
+
+  it("ignores documents that are not objects with settings", () => {
+    const { store } = storeWith("analysed");
+    const before = store.app.value;
+    store.applyStateDocument(null as never);
+    store.applyStateDocument({ busy: true } as never);
+    expect(store.app.value).toBe(before);
+  });
+});
+
+describe("events", () => {
+  it("entryAnalyzed replaces one row and leaves the others alone", () => {
+    const { store, refresh } = storeWith("analyzing", { language: "en" });
+    const done = scenarioState("analysed", { language: "en" });
+    const others = store.rows.value.filter((r) => r.index !== 6).map((r) => r.entry.value);
+    expect(store.entries.value[6].status).toBe("pending");
+    store.applyEntryAnalyzed({ index: 6, entry: makeEntryObject(done.entries[6], 6, true) });
+    expect(store.entries.value[6]).toMatchObject({ status: "analyzed", measuredLevelDb: -23.4 });
+    expect(store.entries.value[6].waveform).toHaveLength(512);
+    expect(store.rows.value.filter((r) => r.index !== 6).map((r) => r.entry.value)).toEqual(others);
+    expect(refresh).not.toHaveBeenCalled();
+  });
+
+  it("entryAnalyzed for a position the page has not seen asks for the entries", () => {
+    const { store, refresh } = storeWith("analysed");
+    const done = scenarioState("analysed");
+    store.applyEntryAnalyzed({ index: 8, entry: makeEntryObject(done.entries[0], 8, true) });
+    expect(store.rows.value).toHaveLength(8);
+    expect(refresh).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    [{ id: "2", lane: "after", playing: true, position: 0.25 }, { id: "2", lane: "after", playing: true, position: 0.25 }],
+    [{ id: "1", lane: "After", playing: false, position: 1.2 }, { id: "1", lane: "before", playing: false, position: 1 }],
+    [{ id: "", lane: "before", playing: false, position: Number.NaN }, { id: "", lane: "before", playing: false, position: 0 }],
+  ])("previewTransport %j is held as %j", (payload, expected) => {
+    const store = new AppStore();
+    store.applyTransport(payload as never);
+    expect(store.transport.value).toEqual(expected);
+  });
+
+  it("busy changes and job progress update the top-level fields only", () => {
+    const { store } = storeWith("previewed");
+    const rows = store.rows.value;
+    store.applyBusyChanged({ busy: true, hasBatch: true, jobKind: "export" });
+    store.applyJobProgress({ busy: true, cancellable: true, progressDone: 2, progressTotal: 6, statusText: "Processing… 2 / 6", statusLevel: "busy" });
+    expect(store.app.value).toMatchObject({
+      busy: true, jobKind: "export", cancellable: true, progressDone: 2, progressTotal: 6,
+      statusText: "Processing… 2 / 6", statusLevel: "busy", exportReady: true,
+    });
+    expect(store.rows.value).toBe(rows);
+  });
+
+  it("holds the update prompt of each kind and ignores unknown kinds", () => {
+    const store = new AppStore();
+    store.applyUpdatePrompt({ kind: "available", currentVersion: "0.8.3", latestVersion: "0.9.0", releaseNotes: "Fixes", downloadUrl: "https://x.example/a-win-setup.exe" });
+    expect(store.update.value).toMatchObject({ kind: "available", latestVersion: "0.9.0" });
+    store.applyUpdatePrompt({ kind: "later" } as never);
+    expect(store.update.value).toMatchObject({ kind: "available" });
+    store.applyUpdatePrompt({ kind: "failed", currentVersion: "0.8.3" });
+    expect(store.update.value).toEqual({ kind: "failed", currentVersion: "0.8.3" });
+  });
+});
