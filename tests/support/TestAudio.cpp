@@ -82,3 +82,56 @@ bool writeAudioFile (const juce::File& file, const Signal& signal, double sample
     }
     return true;
 }
+
+namespace
+{
+std::unique_ptr<juce::AudioFormatReader> openTestReader (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file));
+}
+} // namespace
+
+bool readAudioInfo (const juce::File& file, AudioFileInfo& info)
+{
+    const auto reader = openTestReader (file);
+    if (reader == nullptr)
+    {
+        ADD_FAILURE() << "cannot read " << file.getFullPathName();
+        return false;
+    }
+    info = { reader->getFormatName(), (int) reader->bitsPerSample, reader->usesFloatingPointData,
+             (int) reader->numChannels, reader->sampleRate, reader->lengthInSamples };
+    return true;
+}
+
+std::vector<std::vector<int>> readRawSamples (const juce::File& file)
+{
+    const auto reader = openTestReader (file);
+    if (reader == nullptr)
+        return {};
+    const int channels = (int) reader->numChannels;
+    const int frames = (int) reader->lengthInSamples;
+    std::vector<std::vector<int>> samples ((size_t) channels, std::vector<int> ((size_t) frames));
+    std::vector<int*> pointers;
+    for (auto& channel : samples)
+        pointers.push_back (channel.data());
+    if (! reader->read (pointers.data(), channels, 0, frames, false))
+        return {};
+    return samples;
+}
+
+Signal readAudioFile (const juce::File& file)
+{
+    const auto reader = openTestReader (file);
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+    if (! reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true))
+        return {};
+    Signal signal;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        signal.emplace_back (buffer.getReadPointer (ch), buffer.getReadPointer (ch) + buffer.getNumSamples());
+    return signal;
+}

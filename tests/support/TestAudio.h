@@ -33,3 +33,24 @@ Signal silence (int channels, int frames);
     Fails the current test and returns false when the file cannot be written.
 */
 bool writeAudioFile (const juce::File& file, const Signal& signal, double sampleRate, int bitsPerSample = 24);
+
+/** What a reader reports about an audio file. */
+struct AudioFileInfo
+{
+    juce::String formatName;
+    int bitsPerSample = 0;
+    bool floatingPoint = false;
+    int channels = 0;
+    double sampleRate = 0.0;
+    juce::int64 frames = 0;
+};
+
+/** Opens the file with JUCE's basic formats; fails the current test and returns false when none reads it. */
+bool readAudioInfo (const juce::File& file, AudioFileInfo& info);
+
+/** Every sample as the reader delivers it in 32 bits: integer files left-justified (the top
+    bitsPerSample bits hold the value), float files as the raw bits of each float. One vector per channel. */
+std::vector<std::vector<int>> readRawSamples (const juce::File& file);
+
+/** The file's samples as floats, one vector per channel; empty when it cannot be read. */
+Signal readAudioFile (const juce::File& file);

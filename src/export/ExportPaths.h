@@ -1,0 +1,17 @@
+#pragma once
+
+#include "controller/model/FileEntry.h"
+#include "settings/AppSettings.h"
+
+#include <vector>
+
+/** Whether the export writes this entry: its status is analyzed or warning. */
+bool isExportCandidate (const FileEntry& entry);
+
+/**
+    Plans the output path of every export candidate before any write starts, in batch order, and
+    stores it as the entry's outputPath; the other entries are left alone. Paths are unique within
+    the export and never one of the batch's source files. Called on the runner thread on the
+    export's copy of the batch.
+*/
+void planExportPaths (std::vector<FileEntry>& entries, const AppSettings& settings, const juce::String& batchRoot);

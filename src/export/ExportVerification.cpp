@@ -1,0 +1,49 @@
+#include "export/ExportVerification.h"
+
+#include "analysis/FileAnalysis.h"
+#include "analysis/LevelVerdict.h"
+
+#include <algorithm>
+
+bool verifiesExports (const AppSettings& settings)
+{
+    return settings.exportVerify != AppSettings::verifyOff;
+}
+
+bool writesExportReport (const AppSettings& settings)
+{
+    return settings.exportVerify >= AppSettings::verifyCsv;
+}
+
+LevelCheck verifyExportedFile (juce::AudioFormatManager& formats, const juce::File& file, const AppSettings& settings)
+{
+    AnalysisOptions options;
+    options.silenceThresholdDbfs = settings.silenceThresholdDbfs;
+    options.mode = settings.targetMode;
+    options.measureTruePeak = settings.useTruePeakForWarning;
+    options.gainLinear = 1.0;
+    options.clampToFullScale = true;
+    options.collectWaveform = false;
+    options.cancelFlag = nullptr;
+    return makeLevelCheck (analyzeFile (formats, file, options), settings);
+}
+
+void verifyExportedEntry (juce::AudioFormatManager& formats, FileEntry& entry, const AppSettings& settings, bool cancelled)
+{
+    if (verifiesExports (settings) && ! cancelled)
+        entry.exported = verifyExportedFile (formats, juce::File (entry.outputPath), settings);
+    entry.statusMessage = entry.exported.ok ? entry.exported.message : entry.processed.message;
+}
+
+bool shouldWriteExportReport (const std::vector<FileEntry>& entries, const AppSettings& settings, bool cancelled)
+{
+    return ! cancelled && writesExportReport (settings)
+        && std::any_of (entries.begin(), entries.end(), [] (const FileEntry& e) {
+               return e.status == EntryStatus::done && e.outputPath.isNotEmpty();
+           });
+}
+
+juce::File exportReportFolder (const AppSettings& settings, const juce::String& batchRoot)
+{
+    return juce::File (settings.outputDirectory.isNotEmpty() ? settings.outputDirectory : batchRoot);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "controller/model/FileEntry.h"
+#include "controller/model/LevelCheck.h"
+#include "settings/AppSettings.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <vector>
+
+// Measuring exported files again, and when the export report is due. Blocking measurement runs on
+// the export job's pool threads with a format manager that does not change meanwhile; the
+// decisions are pure and callable from any thread.
+
+/** exportVerify is not "off". */
+bool verifiesExports (const AppSettings& settings);
+
+/** exportVerify is "csv" (2, or a stored 3 or 4). */
+bool writesExportReport (const AppSettings& settings);
+
+/** Measures a written file (the settings' threshold, mode and true-peak flag, gain 1, clamped, no
+    waveform, no cancel) and judges it against the target. */
+LevelCheck verifyExportedFile (juce::AudioFormatManager& formats, const juce::File& file, const AppSettings& settings);
+
+/**
+    The verification step after a successful write of the entry to its outputPath: unless
+    verification is off or the export was cancelled, stores the result as `exported`. The status
+    message becomes the `exported` message when that check is ok, else the `processed` message.
+*/
+void verifyExportedEntry (juce::AudioFormatManager& formats, FileEntry& entry, const AppSettings& settings, bool cancelled);
+
+/** Whether an export that ended so writes a report: not cancelled, "csv", and at least one entry
+    done with an output path. */
+bool shouldWriteExportReport (const std::vector<FileEntry>& entries, const AppSettings& settings, bool cancelled);
+
+/** The folder the report goes into: the output directory when set, else the batch's root folder. */
+juce::File exportReportFolder (const AppSettings& settings, const juce::String& batchRoot);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "export/TriangularDither.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <atomic>
+#include <optional>
+#include <vector>
+
+/**
+    Streams one source through gain and dither into a writer, in blocks of 65536 frames from the
+    start, checking the cancel flag before every block. Buffers are made at construction; the copy
+    itself allocates nothing. One instance per written file, used on one pool thread.
+*/
+class LevelledBlockCopy
+{
+public:
+    static constexpr int blockFrames = 65536;
+
+    enum class Result
+    {
+        finished,
+        cancelled,
+        readFailed,
+        writeFailed
+    };
+
+    struct Options
+    {
+        double gain = 1.0;
+        int bitDepth = 24;
+        bool floatOutput = false;  // the writer takes floats (32-bit WAV), else left-justified integers
+        bool dither = false;
+        const std::atomic<bool>* cancelFlag = nullptr;
+    };
+
+    LevelledBlockCopy (int numChannels, juce::int64 lengthInFrames, const Options& options);
+
+    Result run (juce::AudioFormatReader& reader, juce::AudioFormatWriter& writer);
+
+private:
+    void levelBlock (int numFrames) noexcept;
+    bool writeBlock (juce::AudioFormatWriter& writer, int numFrames);
+    bool isCancelled() const noexcept;
+
+    Options options;
+    juce::int64 length;
+    juce::AudioBuffer<float> buffer;
+    std::vector<int> integers;
+    std::vector<const int*> channelPointers; // null-terminated, as JUCE's writers take them
+    std::optional<TriangularDither> dither;
+};

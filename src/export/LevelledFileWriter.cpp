@@ -1,0 +1,133 @@
+#include "export/LevelledFileWriter.h"
+
+#include "export/LevelledBlockCopy.h"
+#include "export/OutputFormat.h"
+#include "export/OutputPath.h"
+#include "export/StagedOutputFile.h"
+#include "export/WriterTexts.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <system_error>
+
+namespace
+{
+LevelledWriteResult failure (const juce::String& error)
+{
+    return { false, {}, error };
+}
+
+juce::File targetPathFor (const FileEntry& entry, const AppSettings& settings, const juce::String& batchRoot)
+{
+    const auto extension = outputExtension (settings.exportFormat);
+    const auto planned = entry.outputPath.isNotEmpty() ? juce::File (entry.outputPath).withFileExtension (extension)
+                                                       : outputPathFor (entry, settings, batchRoot);
+    return awayFromSource (planned, entry.file, extension);
+}
+
+// Parallel writers share folders: creating one and testing the result happen under one lock.
+juce::String prepareFolder (const juce::File& folder)
+{
+    static std::mutex folderLock;
+    const std::scoped_lock lock (folderLock);
+    const auto created = folder.createDirectory();
+    if (folder.isDirectory())
+        return {};
+    return WriterText::cannotCreateFolder (folder.getFullPathName(), created.failed() ? created.getErrorMessage() : juce::String());
+}
+
+// A file marked read-only (no write permission for anyone) counts as not writable even for a
+// user whom the system would let write, such as root.
+bool isWritable (const juce::File& file)
+{
+    struct stat info {};
+    const auto path = file.getFullPathName().toRawUTF8();
+    return ::stat (path, &info) == 0 && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && ::access (path, W_OK) == 0;
+}
+
+juce::String checkExistingTarget (const juce::File& target)
+{
+    const auto path = target.getFullPathName();
+    if (target.isDirectory())
+        return WriterText::cannotCreateFile (path, juce::String (std::error_code (EISDIR, std::generic_category()).message()));
+    if (target.existsAsFile() && ! isWritable (target))
+        return WriterText::outputNotWritable (path);
+    return {};
+}
+
+juce::String copyFailureText (LevelledBlockCopy::Result result)
+{
+    switch (result)
+    {
+        case LevelledBlockCopy::Result::cancelled: return WriterText::cancelled();
+        case LevelledBlockCopy::Result::readFailed: return WriterText::readFailed();
+        case LevelledBlockCopy::Result::writeFailed:
+        case LevelledBlockCopy::Result::finished:
+        default: return WriterText::writeFailed();
+    }
+}
+
+LevelledWriteResult writeStaged (juce::AudioFormatManager& formats, juce::AudioFormatReader& reader, const juce::File& target,
+                                 const AppSettings& settings, double gain, const std::atomic<bool>* cancelFlag)
+{
+    const auto path = target.getFullPathName();
+    const int channels = (int) reader.numChannels;
+    StagedOutputFile staged (target);
+    juce::String reason;
+    auto stream = staged.openStream (reason);
+    if (stream == nullptr)
+        return failure (WriterText::cannotCreateFile (path, reason));
+
+    PcmAiffFormat aiff;
+    auto* format = chooseOutputFormat (formats, aiff, settings.exportFormat);
+    if (format == nullptr)
+        return failure (WriterText::cannotCreateWriter (channels, 0));
+    const SourceSampleFormat source { (int) reader.bitsPerSample, reader.usesFloatingPointData };
+    const int depth = actualBitDepth (wantedBitDepth (settings.exportBitDepth, source), format->getPossibleBitDepths());
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format->createWriterFor (stream.get(), reader.sampleRate, (unsigned) channels, depth, {}, 0));
+    if (writer == nullptr)
+        return failure (WriterText::cannotCreateWriter (channels, depth));
+    stream.release(); // the writer owns and closes it now
+
+    LevelledBlockCopy::Options options;
+    options.gain = gain;
+    options.bitDepth = depth;
+    options.floatOutput = isFloatOutput (settings.exportFormat, depth);
+    options.dither = ditherApplies (settings.ditherOnExport, options.floatOutput, gain, source, depth);
+    options.cancelFlag = cancelFlag;
+    const auto copied = LevelledBlockCopy (channels, reader.lengthInSamples, options).run (reader, *writer);
+    writer.reset(); // finishes the header and syncs the file
+
+    if (copied != LevelledBlockCopy::Result::finished)
+        return failure (copyFailureText (copied));
+    if (! staged.writtenCompletely())
+        return failure (WriterText::writeFailed());
+    if (const auto moved = staged.commit(); moved.failed())
+        return failure (WriterText::cannotCreateFile (path, moved.getErrorMessage()));
+    return { true, path, {} };
+}
+} // namespace
+
+LevelledWriteResult writeLevelledFile (juce::AudioFormatManager& formats, const FileEntry& entry,
+                                       const AppSettings& settings, const juce::String& batchRoot,
+                                       double gainLinear, const std::atomic<bool>* cancelFlag)
+{
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (entry.file));
+    if (reader == nullptr)
+        return failure (WriterText::cannotReadSource());
+    if (reader->numChannels > 2)
+        return failure (WriterText::unsupportedChannelCount ((int) reader->numChannels));
+    if (reader->numChannels < 1 || reader->lengthInSamples < 1)
+        return failure (WriterText::sourceHasNoAudio());
+
+    const auto target = targetPathFor (entry, settings, batchRoot);
+    if (const auto error = prepareFolder (target.getParentDirectory()); error.isNotEmpty())
+        return failure (error);
+    if (const auto error = checkExistingTarget (target); error.isNotEmpty())
+        return failure (error);
+    return writeStaged (formats, *reader, target, settings, gainLinear, cancelFlag);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "controller/model/FileEntry.h"
+#include "settings/AppSettings.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <atomic>
+
+/** The outcome of one levelled write: the written path, or the failure text in the UI language. */
+struct LevelledWriteResult
+{
+    bool ok = false;
+    juce::String path;
+    juce::String error;
+};
+
+/**
+    Writes the levelled copy of one entry: the source read in blocks, multiplied by the gain,
+    dithered when the samples or the word length change, and written in the export format and bit
+    depth to the entry's planned outputPath (or, without one, to the path the output rules give).
+    The file is written under a temporary name beside the target and replaces the target only when
+    complete, so a failure or cancel leaves no partial file and keeps a file that was there before;
+    a read-only file at the target is never replaced. Sources are only read.
+
+    Blocking; called on the export job's pool threads, several at once. The format manager must have
+    its formats registered and not change while writes run; the cancel flag may be null.
+*/
+LevelledWriteResult writeLevelledFile (juce::AudioFormatManager& formats, const FileEntry& entry,
+                                       const AppSettings& settings, const juce::String& batchRoot,
+                                       double gainLinear, const std::atomic<bool>* cancelFlag);

@@ -1,0 +1,49 @@
+#include "export/OutputFormat.h"
+
+#include <cmath>
+
+juce::AudioFormat* chooseOutputFormat (juce::AudioFormatManager& formats, PcmAiffFormat& aiff, int exportFormat)
+{
+    switch (exportFormat)
+    {
+        case AppSettings::formatAiff: return &aiff;
+        case AppSettings::formatFlac: return formats.findFormatForFileExtension ("flac");
+        default: return formats.findFormatForFileExtension ("wav");
+    }
+}
+
+int wantedBitDepth (int exportBitDepth, const SourceSampleFormat& source)
+{
+    switch (exportBitDepth)
+    {
+        case AppSettings::bitDepth16: return 16;
+        case AppSettings::bitDepth24: return 24;
+        case AppSettings::bitDepth32: return 32;
+        default:
+            return ! source.floatingPoint && source.bitsPerSample >= 1 && source.bitsPerSample <= 24
+                       ? source.bitsPerSample
+                       : 24;
+    }
+}
+
+int actualBitDepth (int wanted, const juce::Array<int>& possibleDepths)
+{
+    if (possibleDepths.isEmpty() || possibleDepths.contains (wanted))
+        return possibleDepths.isEmpty() ? 0 : wanted;
+    int below = 0;
+    for (int depth : possibleDepths)
+        if (depth < wanted && depth > below)
+            below = depth;
+    return below > 0 ? below : possibleDepths.getFirst();
+}
+
+bool isFloatOutput (int exportFormat, int bitDepth)
+{
+    return exportFormat != AppSettings::formatFlac && exportFormat != AppSettings::formatAiff && bitDepth == 32;
+}
+
+bool ditherApplies (bool ditherOn, bool floatOutput, double gain, const SourceSampleFormat& source, int bitDepth)
+{
+    const bool samplesChange = std::abs (gain - 1.0) > 1e-9 || source.floatingPoint || bitDepth != source.bitsPerSample;
+    return ditherOn && ! floatOutput && samplesChange;
+}

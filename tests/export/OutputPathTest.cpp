@@ -1,0 +1,106 @@
+#include "export/OutputPath.h"
+
+#include "support/TestAudio.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct PathCase
+{
+    const char* name;
+    const char* relativePath; // the source lies at music / relativePath, imported from music/Album
+    int namingMode;
+    int format;
+    int targetMode;
+    float target;
+    bool withOutputDirectory; // then the export goes under out/
+    const char* expected;     // relative to the temp folder
+};
+
+class OutputPathTest : public ::testing::TestWithParam<PathCase>
+{
+protected:
+    TempFolder temp;
+};
+
+TEST_P (OutputPathTest, FollowsTheNamingRules)
+{
+    const auto& c = GetParam();
+    AppSettings settings;
+    settings.namingMode = c.namingMode;
+    settings.exportFormat = c.format;
+    settings.targetMode = c.targetMode;
+    (c.targetMode == AppSettings::modeLufs ? settings.targetLufs : settings.targetRmsDbfs) = c.target;
+    if (c.withOutputDirectory)
+        settings.outputDirectory = temp.file ("out").getFullPathName();
+
+    const auto root = temp.file ("music/Album");
+    FileEntry entry;
+    entry.relativePath = c.relativePath;
+    entry.file = root.getChildFile (juce::String (c.relativePath).replaceCharacter ('\\', '/'));
+
+    EXPECT_EQ (outputPathFor (entry, settings, root.getFullPathName()).getFullPathName(),
+               temp.file (c.expected).getFullPathName());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, OutputPathTest,
+    ::testing::Values (
+        PathCase { "SuffixInSubFolder", "Sub/take.wav", AppSettings::namingSuffix, AppSettings::formatWav,
+                   AppSettings::modeLufs, -23.0f, false, "music/Album/Album_leveled_-23.0LUFS/Sub/take_leveled.wav" },
+        PathCase { "KeptNameAtTop", "take.wav", AppSettings::namingKeep, AppSettings::formatWav, AppSettings::modeLufs,
+                   -23.0f, false, "music/Album/Album_leveled_-23.0LUFS/take.wav" },
+        PathCase { "BackslashesAndDeeperFolders", "A\\B\\song.aif", AppSettings::namingKeep, AppSettings::formatFlac,
+                   AppSettings::modeRms, -18.5f, false, "music/Album/Album_leveled_-18.5RMS/A/B/song.flac" },
+        PathCase { "LeadingSlashOnly", "/x.flac", AppSettings::namingSuffix, AppSettings::formatAiff,
+                   AppSettings::modeRms, -20.0f, false, "music/Album/Album_leveled_-20.0RMS/x_leveled.aiff" },
+        PathCase { "OutputDirectory", "Sub/take.wav", AppSettings::namingKeep, AppSettings::formatWav,
+                   AppSettings::modeLufs, -14.0f, true, "out/Album_leveled_-14.0LUFS/Sub/take.wav" },
+        PathCase { "NameWithoutDot", "Sub/take", AppSettings::namingKeep, AppSettings::formatWav,
+                   AppSettings::modeLufs, 0.0f, false, "music/Album/Album_leveled_0.0LUFS/Sub/take.wav" },
+        PathCase { "DotsInName", "v1.2.final.WAV", AppSettings::namingSuffix, AppSettings::formatWav,
+                   AppSettings::modeLufs, -23.0f, false, "music/Album/Album_leveled_-23.0LUFS/v1.2.final_leveled.wav" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (OutputPath, APathEqualToTheSourceGetsTheSuffixBesideTheSource)
+{
+    TempFolder temp;
+    AppSettings settings;
+    settings.targetMode = AppSettings::modeLufs;
+    settings.namingMode = AppSettings::namingKeep;
+    settings.outputDirectory = temp.path().getFullPathName();
+    // A file that lies where this export would write its own copy.
+    FileEntry entry;
+    entry.file = temp.file ("Album_leveled_-23.0LUFS/take.wav");
+    entry.relativePath = "take.wav";
+
+    const auto root = temp.file ("Album").getFullPathName();
+    EXPECT_EQ (outputPathFor (entry, settings, root).getFullPathName(),
+               temp.file ("Album_leveled_-23.0LUFS/take_leveled.wav").getFullPathName());
+
+    // Paths of existing files compare as the platform does: take.WAV is another file than take.wav here.
+    entry.file = temp.file ("Album_leveled_-23.0LUFS/take.WAV");
+    EXPECT_EQ (outputPathFor (entry, settings, root).getFullPathName(),
+               temp.file ("Album_leveled_-23.0LUFS/take.wav").getFullPathName());
+}
+
+TEST (OutputPath, ExportFolderNamesTheRootAndTheTargetOfTheMode)
+{
+    AppSettings settings;
+    settings.targetMode = AppSettings::modeRms;
+    settings.targetRmsDbfs = -18.0f;
+    settings.targetLufs = -23.0f;
+    EXPECT_EQ (exportFolder (settings, "/music/Album"), juce::File ("/music/Album/Album_leveled_-18.0RMS"));
+    settings.targetMode = AppSettings::modeLufs;
+    settings.outputDirectory = "/out";
+    EXPECT_EQ (exportFolder (settings, "/music/Album"), juce::File ("/out/Album_leveled_-23.0LUFS"));
+}
+
+TEST (OutputPath, ExtensionsOfTheFormats)
+{
+    EXPECT_EQ (outputExtension (AppSettings::formatWav), "wav");
+    EXPECT_EQ (outputExtension (AppSettings::formatFlac), "flac");
+    EXPECT_EQ (outputExtension (AppSettings::formatAiff), "aiff");
+}
+} // namespace
