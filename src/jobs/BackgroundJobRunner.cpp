@@ -1,0 +1,347 @@
+#include "jobs/BackgroundJobRunner.h"
+
+#include "analysis/Analysis.h"
+#include "export/Export.h"
+#include "jobs/ImportCollection.h"
+
+#include <thread>
+
+namespace
+{
+constexpr int pollIntervalMs = 5;
+constexpr int wakeTimeoutMs = 200;
+constexpr int writeJobWaitMs = 15000;
+constexpr int destructionWaitMs = 10000;
+
+bool isProcessCandidate (const FileEntry& e)
+{
+    return e.status == EntryStatus::analyzed || e.status == EntryStatus::warning;
+}
+
+BackgroundJobRunner::EntryOutcome outcomeOf (const FileEntry& e)
+{
+    return { e.status, e.statusMessage, e.processed, e.exported, e.outputPath };
+}
+
+std::vector<int> processCandidates (const std::vector<FileEntry>& entries)
+{
+    std::vector<int> indices;
+    for (int i = 0; i < (int) entries.size(); ++i)
+        if (isProcessCandidate (entries[(size_t) i]))
+            indices.push_back (i);
+    return indices;
+}
+
+AnalysisOptions optionsFrom (const AppSettings& settings)
+{
+    AnalysisOptions o;
+    o.silenceThresholdDbfs = settings.silenceThresholdDbfs;
+    o.mode = settings.targetMode;
+    o.measureTruePeak = settings.useTruePeakForWarning;
+    return o;
+}
+} // namespace
+
+BackgroundJobRunner::BackgroundJobRunner() : juce::Thread ("SonaltoWork")
+{
+    startThread();
+}
+
+BackgroundJobRunner::~BackgroundJobRunner()
+{
+    cancelFlag = true;
+    exiting = true;
+    signalThreadShouldExit();
+    wakeEvent.signal();
+    stopThread (destructionWaitMs);
+}
+
+int BackgroundJobRunner::workerCountFor (int items)
+{
+    const int hardware = (int) std::thread::hardware_concurrency();
+    return std::max (1, std::min ({ items, 8, std::max (1, hardware - 1) }));
+}
+
+bool BackgroundJobRunner::submit (Request&& r)
+{
+    {
+        const juce::ScopedLock lock (requestLock);
+        if (busy.load())
+            return false; // r and its callbacks are released with it
+        request = std::move (r);
+        cancelFlag = false;
+        busy = true;
+    }
+    wakeEvent.signal();
+    return true;
+}
+
+bool BackgroundJobRunner::startImport (const AppSettings& settings, const juce::StringArray& paths, ImportedCallback onImported)
+{
+    Request r;
+    r.kind = JobKind::import;
+    r.settings = settings;
+    r.paths = paths;
+    r.onImported = std::move (onImported);
+    return submit (std::move (r));
+}
+
+bool BackgroundJobRunner::startAnalysis (const AppSettings& settings, std::vector<FileEntry> entries,
+                                         EntryAnalyzedCallback onEntryAnalyzed, ProgressCallback onProgress,
+                                         EntriesFinishedCallback onFinished)
+{
+    Request r;
+    r.kind = JobKind::analyze;
+    r.settings = settings;
+    r.entries = std::move (entries);
+    r.onEntryAnalyzed = std::move (onEntryAnalyzed);
+    r.onProgress = std::move (onProgress);
+    r.onEntriesFinished = std::move (onFinished);
+    return submit (std::move (r));
+}
+
+bool BackgroundJobRunner::startPreviewProcessing (const AppSettings& settings, std::vector<FileEntry> entries,
+                                                  EntryOutcomeCallback onEntryOutcome, EntriesFinishedCallback onFinished)
+{
+    Request r;
+    r.kind = JobKind::previewProcessing;
+    r.settings = settings;
+    r.entries = std::move (entries);
+    r.onEntryOutcome = std::move (onEntryOutcome);
+    r.onEntriesFinished = std::move (onFinished);
+    return submit (std::move (r));
+}
+
+bool BackgroundJobRunner::startExport (const AppSettings& settings, std::vector<FileEntry> entries,
+                                       const juce::String& outputFolder, EntryOutcomeCallback onEntryOutcome,
+                                       ExportFinishedCallback onFinished)
+{
+    Request r;
+    r.kind = JobKind::exportFiles;
+    r.settings = settings;
+    r.entries = std::move (entries);
+    r.outputFolder = outputFolder;
+    r.onEntryOutcome = std::move (onEntryOutcome);
+    r.onExportFinished = std::move (onFinished);
+    return submit (std::move (r));
+}
+
+void BackgroundJobRunner::cancel()
+{
+    cancelFlag = true;
+    wakeEvent.signal();
+}
+
+bool BackgroundJobRunner::stopRequested() const noexcept
+{
+    return cancelFlag.load() || exiting.load();
+}
+
+void BackgroundJobRunner::run()
+{
+    while (! threadShouldExit())
+    {
+        if (! wakeEvent.wait (wakeTimeoutMs))
+            continue;
+        wakeEvent.reset();
+
+        Request job;
+        {
+            const juce::ScopedLock lock (requestLock);
+            job = std::move (request);
+            request = {};
+        }
+
+        std::function<void()> finished;
+        switch (job.kind)
+        {
+            case JobKind::import:            finished = runImport (job); break;
+            case JobKind::analyze:           finished = runAnalysis (job); break;
+            case JobKind::previewProcessing: finished = runPreviewProcessing (job); break;
+            case JobKind::exportFiles:       finished = runExport (job); break;
+            case JobKind::none:              break;
+        }
+        if (job.kind == JobKind::none)
+            continue;
+
+        busy = false;
+        cancelFlag = false;
+        // A runner being destroyed calls nothing more.
+        if (finished != nullptr && ! exiting.load())
+            juce::MessageManager::callAsync (std::move (finished));
+    }
+}
+
+void BackgroundJobRunner::runOnPool (const std::vector<std::function<void()>>& items, int waitForRunningMs)
+{
+    if (items.empty())
+        return;
+    juce::ThreadPool pool (workerCountFor ((int) items.size()));
+    for (const auto& item : items)
+        pool.addJob (item);
+
+    while (pool.getNumJobs() > 0)
+    {
+        if (stopRequested())
+        {
+            pool.removeAllJobs (true, waitForRunningMs);
+            break;
+        }
+        wait (pollIntervalMs);
+    }
+}
+
+std::function<void()> BackgroundJobRunner::runImport (Request& job)
+{
+    juce::AudioFormatManager formats;
+    registerAudioFormats (formats);
+    auto result = collectImport (formats, job.paths, cancelFlag, exiting);
+    if (job.onImported == nullptr)
+        return {};
+    // A cancelled import still hands over what it found; the controller drops it.
+    return [callback = std::move (job.onImported), result = std::move (result)]() mutable { callback (std::move (result)); };
+}
+
+std::function<void()> BackgroundJobRunner::runAnalysis (Request& job)
+{
+    auto& entries = job.entries;
+    const auto label = targetLabel (job.settings);
+    auto options = optionsFrom (job.settings);
+    options.collectWaveform = true;
+    options.cancelFlag = &cancelFlag;
+    doneCount = 0;
+    totalCount = (int) entries.size();
+
+    std::vector<std::function<void()>> items;
+    for (int i = 0; i < (int) entries.size(); ++i)
+        items.push_back ([this, &job, &entries, &label, &options, i] {
+            if (stopRequested())
+                return;
+            auto& entry = entries[(size_t) i];
+            if (! entry.isSilentTrack && entry.status == EntryStatus::pending)
+            {
+                juce::AudioFormatManager formats; // each task its own: managers are not shared
+                registerAudioFormats (formats);
+                const auto measurement = analyzeFile (formats, entry.file, options);
+                if (stopRequested())
+                    return;
+                applyMeasurement (entry, measurement, job.settings, label);
+                if (job.onEntryAnalyzed != nullptr)
+                    job.onEntryAnalyzed (i, entry);
+            }
+            const int done = ++doneCount;
+            if (job.onProgress != nullptr)
+                job.onProgress (i, done, totalCount.load());
+        });
+    runOnPool (items, -1);
+
+    if (! stopRequested())
+        planAll (entries, job.settings);
+    if (job.onEntriesFinished == nullptr)
+        return {};
+    return [callback = std::move (job.onEntriesFinished), entries = std::move (entries)]() mutable {
+        callback (std::move (entries));
+    };
+}
+
+std::function<void()> BackgroundJobRunner::runPreviewProcessing (Request& job)
+{
+    auto& entries = job.entries;
+    const auto candidates = processCandidates (entries);
+    doneCount = 0;
+    totalCount = (int) candidates.size();
+
+    std::vector<std::function<void()>> items;
+    for (int i : candidates)
+        items.push_back ([this, &job, &entries, i] {
+            if (stopRequested())
+                return;
+            auto& entry = entries[(size_t) i];
+            auto report = [&] {
+                if (job.onEntryOutcome != nullptr)
+                    job.onEntryOutcome (i, outcomeOf (entry), doneCount.load(), totalCount.load());
+            };
+            entry.status = EntryStatus::processing;
+            report();
+
+            auto options = optionsFrom (job.settings);
+            options.gainLinear = decibelsToGain (entry.appliedGainDb);
+            options.clampToFullScale = true;
+            juce::AudioFormatManager formats;
+            registerAudioFormats (formats);
+            entry.processed = makeLevelCheck (analyzeFile (formats, entry.file, options), job.settings);
+            entry.status = entry.processed.ok ? EntryStatus::done : EntryStatus::failed;
+            entry.statusMessage = entry.processed.message;
+            if (entry.processed.ok)
+                ++doneCount;
+            report();
+        });
+    runOnPool (items, writeJobWaitMs);
+
+    if (job.onEntriesFinished == nullptr)
+        return {};
+    return [callback = std::move (job.onEntriesFinished), entries = std::move (entries)]() mutable {
+        callback (std::move (entries));
+    };
+}
+
+std::function<void()> BackgroundJobRunner::runExport (Request& job)
+{
+    auto& entries = job.entries;
+    const auto& settings = job.settings;
+    // Every output path is fixed before the first write, so parallel writers never race for a name.
+    planExportPaths (entries, settings, job.outputFolder);
+    const auto candidates = processCandidates (entries);
+    doneCount = 0;
+    totalCount = (int) candidates.size();
+
+    std::vector<std::function<void()>> items;
+    for (int i : candidates)
+        items.push_back ([this, &job, &entries, &settings, i] {
+            if (stopRequested())
+                return;
+            auto& entry = entries[(size_t) i];
+            auto report = [&] {
+                if (job.onEntryOutcome != nullptr)
+                    job.onEntryOutcome (i, outcomeOf (entry), doneCount.load(), totalCount.load());
+            };
+            entry.status = EntryStatus::processing;
+            report();
+
+            juce::AudioFormatManager formats;
+            registerAudioFormats (formats);
+            entry.exported = {};
+            const auto written = writeLevelledFile (formats, entry, settings, job.outputFolder,
+                                                    decibelsToGain (entry.appliedGainDb), &cancelFlag);
+            if (written.ok)
+            {
+                entry.outputPath = written.path;
+                entry.status = EntryStatus::done;
+                verifyExportedEntry (formats, entry, settings, cancelFlag.load());
+                ++doneCount;
+            }
+            else
+            {
+                entry.outputPath.clear();
+                entry.status = EntryStatus::failed;
+                entry.statusMessage = written.error;
+            }
+            report();
+        });
+    runOnPool (items, writeJobWaitMs);
+
+    ExportOutcome outcome;
+    outcome.cancelled = cancelFlag.load();
+    if (shouldWriteExportReport (entries, settings, outcome.cancelled))
+    {
+        const auto written = writeExportReport (entries, settings, exportReportFolder (settings, job.outputFolder),
+                                                juce::Time::currentTimeMillis());
+        outcome.reportFiles = written.reportFiles;
+        outcome.reportError = written.reportError;
+    }
+    if (job.onExportFinished == nullptr)
+        return {};
+    return [callback = std::move (job.onExportFinished), outcome = std::move (outcome)]() mutable {
+        callback (std::move (outcome));
+    };
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "controller/model/FileEntry.h"
+#include "jobs/ImportResult.h"
+#include "settings/AppSettings.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+/**
+    Runs the batch's long operations away from the message thread: import, analysis, in-memory
+    preview processing and export. One thread of its own ("SonaltoWork") runs one job at a time;
+    a job fans its per-file work out over a pool of its own. Jobs work on copies of the entries and
+    the settings and hand results back through callbacks.
+
+    Threads: start calls, cancel() and isBusy() come from the message thread. Finished callbacks are
+    posted to the message thread. Per-entry and progress callbacks run on the pool thread that
+    finished the entry: the receiver forwards them itself. Nothing is called after destruction.
+*/
+class BackgroundJobRunner : private juce::Thread
+{
+public:
+    using ImportResult = ::ImportResult;
+
+    /** What preview processing and export report per entry, copied from the entry after its work. */
+    struct EntryOutcome
+    {
+        EntryStatus status = EntryStatus::pending;
+        juce::String statusMessage;
+        LevelCheck processed;
+        LevelCheck exported;
+        juce::String outputPath;
+    };
+
+    /** The result of an export job. */
+    struct ExportOutcome
+    {
+        juce::StringArray reportFiles; // empty when no report was written
+        juce::String reportError;      // why the report could not be written
+        bool cancelled = false;
+    };
+
+    using ImportedCallback = std::function<void (ImportResult)>;
+    using EntryAnalyzedCallback = std::function<void (int index, const FileEntry&)>;
+    using ProgressCallback = std::function<void (int index, int done, int total)>;
+    using EntriesFinishedCallback = std::function<void (std::vector<FileEntry>)>;
+    using EntryOutcomeCallback = std::function<void (int index, const EntryOutcome&, int done, int total)>;
+    using ExportFinishedCallback = std::function<void (ExportOutcome)>;
+
+    BackgroundJobRunner();
+    /** Cancels the running job and waits up to 10 s for the thread. */
+    ~BackgroundJobRunner() override;
+
+    // Each start call is dropped (returning false, callbacks released) while the runner is busy.
+    bool startImport (const AppSettings&, const juce::StringArray& paths, ImportedCallback onImported);
+    bool startAnalysis (const AppSettings&, std::vector<FileEntry> entries, EntryAnalyzedCallback onEntryAnalyzed,
+                        ProgressCallback onProgress, EntriesFinishedCallback onFinished);
+    bool startPreviewProcessing (const AppSettings&, std::vector<FileEntry> entries, EntryOutcomeCallback onEntryOutcome,
+                                 EntriesFinishedCallback onFinished);
+    /** outputFolder: the batch's root folder, from which the export folders are named. */
+    bool startExport (const AppSettings&, std::vector<FileEntry> entries, const juce::String& outputFolder,
+                      EntryOutcomeCallback onEntryOutcome, ExportFinishedCallback onFinished);
+
+    /** Asks the current job to stop: per-file work ends at its next check, queued work is dropped. */
+    void cancel();
+
+    /** A job is requested or running. */
+    bool isBusy() const noexcept { return busy.load(); }
+
+    /** Workers of a job over this many items: min(items, 8, max(1, hardware threads - 1)), at least 1. */
+    static int workerCountFor (int items);
+
+private:
+    enum class JobKind
+    {
+        none,
+        import,
+        analyze,
+        previewProcessing,
+        exportFiles
+    };
+
+    struct Request
+    {
+        JobKind kind = JobKind::none;
+        AppSettings settings;
+        std::vector<FileEntry> entries;
+        juce::String outputFolder;
+        juce::StringArray paths;
+        ImportedCallback onImported;
+        EntryAnalyzedCallback onEntryAnalyzed;
+        ProgressCallback onProgress;
+        EntriesFinishedCallback onEntriesFinished;
+        EntryOutcomeCallback onEntryOutcome;
+        ExportFinishedCallback onExportFinished;
+    };
+
+    bool submit (Request&&);
+    void run() override;
+    bool stopRequested() const noexcept;
+
+    std::function<void()> runImport (Request&);
+    std::function<void()> runAnalysis (Request&);
+    std::function<void()> runPreviewProcessing (Request&);
+    std::function<void()> runExport (Request&);
+
+    /** Runs the work items on a pool of this job; stops early on cancel or exit, waiting at most
+        waitForRunningMs (-1: without limit) for items already running. */
+    void runOnPool (const std::vector<std::function<void()>>& items, int waitForRunningMs);
+
+    juce::CriticalSection requestLock;
+    juce::WaitableEvent wakeEvent;
+    std::atomic<bool> busy { false };
+    std::atomic<bool> cancelFlag { false };
+    std::atomic<bool> exiting { false }; // the thread's own exit flag, readable by the collection
+    std::atomic<int> doneCount { 0 };
+    std::atomic<int> totalCount { 0 };
+    Request request;
+
+    JUCE_DECLARE_NON_COPYABLE (BackgroundJobRunner)
+};
