@@ -1,8 +1,8 @@
 # Settings of the build. Defaults point at reserved .example hosts so that no build
 # talks to a real service by accident; tests pass their own loopback addresses.
-set(SONALTO_RELEASE_ENDPOINT_PRIMARY "https://releases.sonalto.example/api/latest" CACHE STRING "First release endpoint")
-set(SONALTO_RELEASE_ENDPOINT_FALLBACK "https://mirror.sonalto.example/api/latest" CACHE STRING "Second release endpoint")
-set(SONALTO_PRODUCT_PAGE "https://sonalto.example/" CACHE STRING "Product page")
+set(SONALTO_RELEASE_ENDPOINT_PRIMARY "https://api.sonalto.example/v1/release/latest" CACHE STRING "First release endpoint")
+set(SONALTO_RELEASE_ENDPOINT_FALLBACK "https://releases.sonalto.example/public/release-latest-sq.json" CACHE STRING "Second release endpoint")
+set(SONALTO_PRODUCT_PAGE "https://sonalto.example/sq/" CACHE STRING "Product page")
 set(SONALTO_TRUSTED_DOWNLOAD_DOMAIN "sonalto.example" CACHE STRING "Trusted download domain")
 set(SONALTO_FEEDBACK_MAILBOX "feedback@sonalto.example" CACHE STRING "Feedback mailbox")
 set(SONALTO_DEV_BUILD_ID "" CACHE STRING "Development build identifier (empty in release builds)")

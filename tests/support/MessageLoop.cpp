@@ -9,11 +9,16 @@ namespace juce
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
 
+void becomeMessageThread()
+{
+    juce::MessageManager::getInstance();
+}
+
 namespace
 {
 void runPendingMessages()
 {
-    juce::MessageManager::getInstance(); // makes the calling thread the message thread
+    becomeMessageThread();
     while (juce::dispatchNextMessageOnSystemQueue (true))
     {
     }

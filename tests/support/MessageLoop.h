@@ -5,6 +5,9 @@
 
 #include <functional>
 
+/** Makes the calling thread the message thread now, before the code under test posts to it. */
+void becomeMessageThread();
+
 /** Runs posted messages until done() holds or the timeout passes; returns done(). */
 bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs);
 

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "update/ReleaseService.h"
+#include "update/UpdateInfo.h"
+
+#include <optional>
+
+// Reading the release service's JSON description of its latest release. Pure functions.
+
+/**
+    The release of a parsed JSON value: an object with a non-blank "version". The download address is
+    the first acceptable one (pickDownloadUrl); one on a host outside the trusted domain becomes the
+    product page. Nothing when the value is not an object or has no version.
+*/
+std::optional<UpdateInfo> parseRelease (const juce::var& json, const ReleaseService&);
+
+/** "download_url_win" (or "downloadUrlWin") when acceptable, else "download_url" (or "downloadUrl"), else empty. */
+juce::String pickDownloadUrl (const juce::var& json, const juce::String& productPage);
+
+/**
+    Whether an address is a Windows download this program offers: not the product page, no macOS
+    package, a service download ending in "/win", or a Windows installer or archive by its name.
+*/
+bool isAcceptableWindowsDownload (const juce::String& url, const juce::String& productPage);
+
+/** Whether the address's host, lower-cased, is the domain or one of its subdomains. */
+bool isTrustedDownloadHost (const juce::String& url, const juce::String& trustedDomain);

@@ -1,0 +1,41 @@
+#include "update/UpdatePreferences.h"
+
+#include "update/Versions.h"
+
+UpdatePreferences::UpdatePreferences (const juce::File& folder) : file (folder.getChildFile ("update-prefs.json")) {}
+
+juce::File UpdatePreferences::defaultFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Sonalto");
+}
+
+juce::String UpdatePreferences::loadSkippedVersion() const
+{
+    if (! file.existsAsFile())
+        return {};
+    juce::var json;
+    if (juce::JSON::parse (file.loadFileAsString(), json).failed())
+        return {};
+    const auto& value = json["skippedVersion"];
+    return value.isString() ? normaliseVersion (value.toString()) : juce::String();
+}
+
+bool UpdatePreferences::saveSkippedVersion (const juce::String& version) const
+{
+    if (! file.getParentDirectory().createDirectory())
+        return false;
+    auto object = std::make_unique<juce::DynamicObject>();
+    object->setProperty ("skippedVersion", normaliseVersion (version));
+    const auto text = juce::JSON::toString (juce::var (object.release()), true);
+
+    juce::TemporaryFile temporary (file);
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (! out.openedOk() || ! out.writeText (text, false, false, "\r\n"))
+            return false;
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+    return temporary.overwriteTargetFileWithTemporary();
+}
