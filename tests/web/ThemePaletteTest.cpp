@@ -1,0 +1,49 @@
+#include "web/ThemePalette.h"
+
+#include <gtest/gtest.h>
+
+TEST (ThemePalette, DarkThemeGetsTheDarkPalette)
+{
+    EXPECT_EQ (&paletteForTheme (true), &darkThemePalette);
+    EXPECT_EQ (&paletteForTheme (false), &lightThemePalette);
+    EXPECT_EQ (paletteForTheme (true).background(), juce::Colour (0xff141820));
+    EXPECT_EQ (paletteForTheme (false).background(), juce::Colour (0xffe0e5ec));
+}
+
+TEST (ThemePalette, OnlyTheBusyVeilIsTranslucent)
+{
+    const std::pair<const ThemePalette*, juce::uint8> palettes[] = { { &lightThemePalette, 0xd0 }, { &darkThemePalette, 0xbe } };
+    for (const auto& [palette, veilAlpha] : palettes)
+    {
+        for (int i = 0; i < ThemePalette::numColours; ++i)
+            EXPECT_EQ (palette->colour (i).getAlpha(), i == 12 ? veilAlpha : 0xff) << "colour " << i;
+        EXPECT_EQ (palette->colour (-1), juce::Colour());
+        EXPECT_EQ (palette->colour (14), juce::Colour());
+    }
+}
+
+TEST (ThemePalette, NativeColoursOfBothPalettes)
+{
+    struct Case
+    {
+        int index;
+        juce::uint32 light, dark;
+    };
+    // The colours the native side paints: background, overlay texts, accent, card, veil.
+    const Case cases[] = { { 0, 0xffe0e5ec, 0xff141820 }, { 1, 0xff3d4852, 0xff4ade80 }, { 2, 0xff6b7280, 0xff949bab },
+                           { 3, 0xff6c63ff, 0xff22c55e }, { 7, 0xffe9edf2, 0xff283038 }, { 12, 0xd0a0aab8, 0xbe141820 },
+                           { 13, 0xffffffff, 0xffeef0f3 } };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (lightThemePalette.colour (c.index), juce::Colour (c.light)) << c.index;
+        EXPECT_EQ (darkThemePalette.colour (c.index), juce::Colour (c.dark)) << c.index;
+    }
+}
+
+TEST (ThemePalette, ARepaintIsDecidedByTheBackgroundAlone)
+{
+    auto tinted = lightThemePalette;
+    tinted.argb[5] = 0xff000000;
+    EXPECT_TRUE (tinted.sameBackgroundAs (lightThemePalette));
+    EXPECT_FALSE (darkThemePalette.sameBackgroundAs (lightThemePalette));
+}
