@@ -42,7 +42,8 @@ AnalysisOptions optionsFrom (const AppSettings& settings)
 }
 } // namespace
 
-BackgroundJobRunner::BackgroundJobRunner() : juce::Thread ("SonaltoWork")
+BackgroundJobRunner::BackgroundJobRunner (int workerLimit)
+    : juce::Thread ("SonaltoWork"), maxWorkers (juce::jlimit (1, 8, workerLimit))
 {
     startThread();
 }
@@ -56,10 +57,10 @@ BackgroundJobRunner::~BackgroundJobRunner()
     stopThread (destructionWaitMs);
 }
 
-int BackgroundJobRunner::workerCountFor (int items)
+int BackgroundJobRunner::workerCountFor (int items, int limit)
 {
     const int hardware = (int) std::thread::hardware_concurrency();
-    return std::max (1, std::min ({ items, 8, std::max (1, hardware - 1) }));
+    return std::max (1, std::min ({ items, limit, 8, std::max (1, hardware - 1) }));
 }
 
 bool BackgroundJobRunner::submit (Request&& r)
@@ -176,7 +177,7 @@ void BackgroundJobRunner::runOnPool (const std::vector<std::function<void()>>& i
 {
     if (items.empty())
         return;
-    juce::ThreadPool pool (workerCountFor ((int) items.size()));
+    juce::ThreadPool pool (workerCountFor ((int) items.size(), maxWorkers));
     for (const auto& item : items)
         pool.addJob (item);
 

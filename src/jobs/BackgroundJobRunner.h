@@ -50,7 +50,8 @@ public:
     using EntryOutcomeCallback = std::function<void (int index, const EntryOutcome&, int done, int total)>;
     using ExportFinishedCallback = std::function<void (ExportOutcome)>;
 
-    BackgroundJobRunner();
+    /** maxWorkers caps every job's pool below the usual 8 (benchmarks compare 1 with 8). */
+    explicit BackgroundJobRunner (int maxWorkers = 8);
     /** Cancels the running job and waits up to 10 s for the thread. */
     ~BackgroundJobRunner() override;
 
@@ -71,7 +72,7 @@ public:
     bool isBusy() const noexcept { return busy.load(); }
 
     /** Workers of a job over this many items: min(items, 8, max(1, hardware threads - 1)), at least 1. */
-    static int workerCountFor (int items);
+    static int workerCountFor (int items, int maxWorkers = 8);
 
 private:
     enum class JobKind
@@ -111,6 +112,7 @@ private:
         waitForRunningMs (-1: without limit) for items already running. */
     void runOnPool (const std::vector<std::function<void()>>& items, int waitForRunningMs);
 
+    const int maxWorkers;
     juce::CriticalSection requestLock;
     juce::WaitableEvent wakeEvent;
     std::atomic<bool> busy { false };
