@@ -153,7 +153,7 @@ export const EntryRowView = memo(function EntryRowView(props: {
       <div class="cell num level" role="gridcell"
         title={unit ? `${measured} ${unit}${entry.targetLabel ? ` → ${entry.targetLabel}` : ""}` : undefined}>
         <span class="v" data-testid={`level-${entry.id}`}>
-          {measured}{unit && <span class="u"> {unit}</span>}
+          {measured}{unit && (entry.measuredAsLufs ? <span class="u"> LUFS</span> : <span class="u"> dBFS<span class="u-rms"> RMS</span></span>)}
         </span>
         {result ? (
           <span class={`sub ${result.check.withinTolerance ? "ok" : "warn"}`} title={resultTitle(w, result.check, result.exported)}
@@ -177,7 +177,7 @@ export const EntryRowView = memo(function EntryRowView(props: {
         </span>
       </div>
       <div class="cell status" role="gridcell">
-        <span class={`chip ${tone}`} data-testid={`status-${entry.id}`}>{statusLabel(w, entry)}</span>
+        <span class={`chip ${tone}`} title={statusLabel(w, entry)}><span class="chip-text" data-testid={`status-${entry.id}`}>{statusLabel(w, entry)}</span></span>
         <span class="msg" title={entry.statusMessage} data-testid={`message-${entry.id}`}>{entry.statusMessage}</span>
       </div>
       <div class="cell offset" role="gridcell">

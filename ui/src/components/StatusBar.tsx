@@ -71,22 +71,24 @@ export function LastExportStrip() {
         {chip(w.clipped, last.clipped, "warn", "le-clipped")}
         {chip(w.failed, last.failed, "error", "le-failed")}
       </span>
-      {last.reportError && (
-        <span class="le-error" title={last.reportError} data-testid="le-report-error">
-          <Icon name="warn" size={13} /> {w.reportError}: {last.reportError}
-        </span>
-      )}
       {notice && <span class="le-notice" role="status">{notice}</span>}
       <span class="le-buttons">
         <button type="button" class="btn small" disabled={!actions.revealOutputFolder} data-testid="reveal-folder"
+          aria-label={w.revealOutputFolder} title={w.revealOutputFolder}
           onClick={() => void reveal("folder")}>
-          <Icon name="folder" size={13} /><span>{w.revealOutputFolder}</span>
+          <Icon name="folder" size={13} /><span class="le-label">{w.revealOutputFolder}</span>
         </button>
         <button type="button" class="btn small" disabled={!actions.revealExportReport} data-testid="reveal-report"
+          aria-label={w.revealExportReport} title={w.revealExportReport}
           onClick={() => void reveal("report")}>
-          <Icon name="file" size={13} /><span>{w.revealExportReport}</span>
+          <Icon name="file" size={13} /><span class="le-label">{w.revealExportReport}</span>
         </button>
       </span>
+      {last.reportError && (
+        <span class="le-error" title={last.reportError} data-testid="le-report-error">
+          <Icon name="warn" size={13} /><span class="le-error-text">{w.reportError}: {last.reportError}</span>
+        </span>
+      )}
     </section>
   );
 }

@@ -1,0 +1,300 @@
+// Using the page sends the right native calls with the right arguments, and events from the
+// native side show up at once.
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import type { Browser, Page } from "playwright-core";
+import {
+  LARGE, SMALL, clearCalls, launchBrowser, layoutProblems, nativeCalls, openPage, pageErrors, screenshot, sendEvent, settle,
+} from "./harness";
+import { buildScenario, scenarioState } from "../fixtures/scenarios";
+import { makeEntryObject, makeLightStateDocument, makeStateDocument } from "../fixtures/nativeModel";
+
+let browser: Browser;
+let page: Page | null = null;
+beforeAll(async () => { browser = await launchBrowser(); });
+afterAll(async () => { await browser?.close(); });
+afterEach(async () => {
+  if (page) expect(pageErrors(page)).toEqual([]);
+  await page?.close();
+  page = null;
+});
+
+async function open(name: Parameters<typeof buildScenario>[0], options: { language?: "en" | "zh"; theme?: "light" | "dark"; viewport?: typeof SMALL; files?: number } = {}) {
+  page = await openPage(browser, buildScenario(name, { language: options.language ?? "en", theme: options.theme, files: options.files }), { viewport: options.viewport });
+  await clearCalls(page);
+  return page;
+}
+
+const calls = async (p: Page) => (await nativeCalls(p)).map((c) => [c.name, ...c.params]);
+
+describe("start-up", () => {
+  it("asks for the state with bridgeReady and defines only the chrome metrics hook as a global", async () => {
+    const blank = await browser.newPage();
+    const baseline = new Set(await blank.evaluate(() => Object.getOwnPropertyNames(window)));
+    await blank.close();
+    const p = await openPage(browser, buildScenario("analysed", { language: "en" }));
+    page = p;
+    const emitted = await p.evaluate(() => (window as unknown as { __fakeNative: { emitted: Array<{ name: string }> } }).__fakeNative.emitted.map((e) => e.name));
+    expect(emitted.filter((n) => n !== "__juce__invoke")).toEqual(["bridgeReady"]);
+    const added = (await p.evaluate(() => Object.getOwnPropertyNames(window))).filter((n) => !baseline.has(n));
+    expect(added.sort()).toEqual(["__JUCE__", "__fakeNative", "__sonaltoApplyNativeChromeMetrics"]);
+    await p.evaluate(() => (window as unknown as { __sonaltoApplyNativeChromeMetrics: (m: object) => void })
+      .__sonaltoApplyNativeChromeMetrics({ titleBarInset: 0, windowChromeHeight: 39, workAreaWidth: 1280, workAreaHeight: 760 }));
+    await p.getByTestId("open-menu").click();
+    await p.getByTestId("window-large").click();
+    expect(await nativeCalls(p, "requestWindowSize")).toEqual([{ name: "requestWindowSize", params: [1061, 673, true] }]);
+  });
+});
+
+describe("batch actions", () => {
+  it.each([
+    ["empty", "empty-add", "browseForFiles"],
+    ["empty", "action-add", "browseForFiles"],
+    ["analyzing", "action-cancel", "cancelJob"],
+    ["analysed", "action-preview", "previewProcess"],
+    ["analysed", "action-clear", "clearBatch"],
+    ["previewed", "action-export", "exportAll"],
+    ["exporting", "action-cancel", "cancelJob"],
+    ["exported", "reveal-folder", "revealOutputFolder"],
+  ] as const)("%s: %s calls %s", async (scenario, testId, fn) => {
+    const p = await open(scenario);
+    await p.getByTestId(testId).click();
+    await settle(p);
+    expect(await calls(p)).toEqual([[fn]]);
+  });
+
+  it("offers analysis after a light document and fetches the entries it left out", async () => {
+    const p = await open("previewed");
+    // A target change: every measured entry goes back to pending, and the next document leaves them out.
+    const remeasured = scenarioState("analysed", { language: "en" });
+    for (const e of remeasured.entries) if (!e.isSilentTrack) { e.status = 0; e.statusMessage = ""; }
+    await p.evaluate((doc) => (window as unknown as { __fakeNative: { setDocument: (d: unknown) => void } }).__fakeNative.setDocument(doc),
+      makeStateDocument(remeasured));
+    await sendEvent(p, "appStateChanged", makeLightStateDocument(remeasured));
+    expect(await p.getByTestId("action-analyze").isEnabled()).toBe(true);
+    await p.waitForFunction(() => (window as unknown as { __fakeNative: { calls: Array<{ name: string }> } }).__fakeNative.calls.some((c) => c.name === "getAppState"));
+    await settle(p);
+    expect(await p.getByTestId("status-0").innerText()).toBe("Pending");
+    await p.getByTestId("action-analyze").click();
+    expect((await calls(p)).filter(([n]) => n !== "getAppState")).toEqual([["analyzeAll"]]);
+  });
+});
+
+describe("rows", () => {
+  it("sends offsets, exclusion, audition and seeks for the row used", async () => {
+    const p = await open("analysed");
+    const offset = p.getByTestId("offset-1");
+    await offset.fill("1.5");
+    await offset.press("Enter");
+    await p.getByTestId("offset-reset-5").click();
+    await p.getByTestId("use-0").click();
+    await p.getByTestId("play-before-2").click();
+    const wave = p.getByTestId("row-0").locator(".wave");
+    const box = (await wave.boundingBox())!;
+    await p.mouse.click(box.x + box.width * 0.5, box.y + box.height / 2);
+    await settle(p);
+    const sent = await calls(p);
+    expect(sent.slice(0, 4)).toEqual([
+      ["setEntryOffset", "1", 1.5],
+      ["setEntryOffset", "5", 0],
+      ["setEntryExcluded", "0", true],
+      ["playPreview", "2", "before"],
+    ]);
+    expect(sent[4][0]).toBe("seekPreview");
+    expect(sent[4][1]).toBe("0");
+    expect(sent[4][2] as number).toBeCloseTo(0.5, 1);
+  });
+
+  it("steps the offset with the arrow keys in 0.1 dB and clamps it to ±24 dB", async () => {
+    const p = await open("analysed");
+    const offset = p.getByTestId("offset-0");
+    await offset.focus();
+    await offset.press("ArrowUp");
+    await offset.press("ArrowUp");
+    await offset.press("Enter");
+    await offset.fill("40");
+    await offset.press("Enter");
+    expect(await calls(p)).toEqual([["setEntryOffset", "0", 0.2], ["setEntryOffset", "0", 24]]);
+  });
+
+  it("follows previewTransport: pause on the playing lane, switch lanes while playing, Space pauses", async () => {
+    const p = await open("previewed");
+    await sendEvent(p, "previewTransport", { id: "1", lane: "after", playing: true, position: 0.4 });
+    expect(await p.getByTestId("play-after-1").getAttribute("aria-pressed")).toBe("true");
+    const head = await p.getByTestId("row-1").locator(".playhead").evaluate((el) => (el as HTMLElement).style.left);
+    expect(head).toBe("40%");
+    await p.getByTestId("play-before-1").click();
+    await sendEvent(p, "previewTransport", { id: "1", lane: "before", playing: true, position: 0.45 });
+    await p.getByTestId("play-before-1").click();
+    await p.getByTestId("row-1").focus();
+    await p.keyboard.press("Space");
+    await settle(p);
+    expect(await calls(p)).toEqual([["setPreviewLane", "1", "before"], ["pausePreview"], ["pausePreview"]]);
+  });
+
+  it("updates one row from entryAnalyzed without touching the others", async () => {
+    const p = await open("analyzing");
+    const before = await p.getByTestId("row-0").innerText();
+    const done = scenarioState("analysed", { language: "en" });
+    await sendEvent(p, "entryAnalyzed", { index: 4, entry: makeEntryObject(done.entries[4], 4, true) });
+    expect(await p.getByTestId("status-4").innerText()).toBe("Analyzed");
+    expect(await p.getByTestId("level-4").innerText()).toBe("≈-21.0 LUFS");
+    expect(await p.getByTestId("row-0").innerText()).toBe(before);
+  });
+
+  it("renders only the rows in view of a large batch, and the last one after scrolling", async () => {
+    const p = await open("analysed", { files: 600 });
+    expect(await p.locator('[role="row"][data-status]').count()).toBeLessThan(30);
+    await p.getByTestId("table-scroller").evaluate((el) => { el.scrollTop = el.scrollHeight; });
+    await settle(p);
+    expect(await p.getByTestId("row-599").isVisible()).toBe(true);
+    await p.getByTestId("row-599").focus();
+    await p.keyboard.press("Home");
+    await settle(p);
+    expect(await p.getByTestId("row-0").isVisible()).toBe(true);
+  });
+});
+
+describe("target and settings", () => {
+  it("sends target commands from the strip", async () => {
+    const p = await open("analysed");
+    await p.getByTestId("detent-0").click();
+    await p.getByTestId("target-mode").getByRole("radio", { name: "RMS" }).click();
+    await p.getByTestId("gain-mode").getByRole("radio", { name: "Per folder" }).click();
+    const value = p.getByTestId("target-value");
+    await value.fill("-16.3");
+    await value.press("Enter");
+    expect(await calls(p)).toEqual([
+      ["setTargetLevelDb", -24], ["setLoudnessMode", "rms"], ["setGainMode", "group"], ["setTargetLevelDb", -16.5],
+    ]);
+  });
+
+  it("sends target, export and advanced settings from their dialogs; Esc closes them", async () => {
+    const p = await open("analysed");
+    await p.getByTestId("open-targets").click();
+    await screenshot(p, "dialog-targets-en-light");
+    await p.getByTestId("preset--16").click();
+    await p.getByTestId("remove-custom--19.5").click();
+    const slot = p.getByTestId("slot-0");
+    await slot.fill("-20");
+    await slot.press("Enter");
+    await p.keyboard.press("Escape");
+    expect(await p.getByTestId("targets-dialog").count()).toBe(0);
+
+    await p.getByTestId("open-export-settings").click();
+    await screenshot(p, "dialog-export-en-light");
+    await p.getByTestId("export-format").getByRole("radio", { name: "FLAC" }).click();
+    await p.getByTestId("export-depth").getByRole("radio", { name: "24" }).click();
+    await p.getByTestId("export-naming").getByRole("radio", { name: "Add a suffix" }).click();
+    await p.getByTestId("export-verify").getByRole("radio", { name: "Off" }).click();
+    await p.getByTestId("browse-output").click();
+    await p.getByTestId("dialog-close").click();
+
+    await p.getByTestId("open-advanced-settings").click();
+    await screenshot(p, "dialog-advanced-en-light");
+    const up = p.getByTestId("max-gain-up");
+    await up.fill("12");
+    await up.press("Enter");
+    await p.getByTestId("enforce-ceiling").click({ force: true });
+    await p.getByTestId("true-peak").click({ force: true });
+    await p.getByTestId("reset-advanced").click();
+    await p.keyboard.press("Escape");
+    expect(await calls(p)).toEqual([
+      ["setTargetLevelDb", -16], ["removeCustomTargetDb", -19.5], ["setDetentSlotDb", 0, -20],
+      ["setExportFormat", "flac", "source"], ["setExportFormat", "wav", "24"], ["setNamingMode", "suffix"],
+      ["setExportVerify", "off"], ["browseOutputDirectory"],
+      ["setMaxGainUpDb", 12], ["setPeakCeiling", false, -1], ["setUseTruePeakForWarning", false], ["resetAdvancedSettings"],
+    ]);
+  });
+
+  it("shows the settings beside the table in a wide window", async () => {
+    const p = await open("analysed", { viewport: LARGE, language: "zh", theme: "dark" });
+    expect(await p.getByTestId("sidebar").isVisible()).toBe(true);
+    expect(await p.getByTestId("open-export-settings").count()).toBe(0);
+    await p.getByTestId("sidebar").getByTestId("preset--18").click();
+    expect(await calls(p)).toEqual([["setTargetLevelDb", -18]]);
+  });
+});
+
+describe("menu, theme and language", () => {
+  it("switches theme and language through the native side, and follows the next document", async () => {
+    const p = await open("analysed");
+    await p.getByTestId("open-menu").click();
+    await screenshot(p, "menu-en-light");
+    await p.getByTestId("theme-dark").click();
+    await p.getByTestId("open-menu").click();
+    await p.getByTestId("theme-system").click();
+    await p.getByTestId("open-menu").click();
+    await p.getByTestId("lang-zh").click();
+    expect(await calls(p)).toEqual([["setUiTheme", "dark"], ["setFollowSystemTheme", true], ["setUiLanguage", "zh"]]);
+    await sendEvent(p, "appStateChanged", buildScenario("analysed", { language: "zh", theme: "dark" }));
+    expect(await p.evaluate(() => document.documentElement.getAttribute("data-theme"))).toBe("dark");
+    expect(await p.evaluate(() => document.documentElement.lang)).toBe("zh-CN");
+    expect(await p.getByTestId("action-preview").innerText()).toBe("预处理");
+  });
+
+  it("closes the menu with Esc and returns focus to its button", async () => {
+    const p = await open("analysed");
+    await p.getByTestId("open-menu").click();
+    await p.keyboard.press("ArrowDown");
+    await p.keyboard.press("Escape");
+    expect(await p.getByTestId("menu").count()).toBe(0);
+    expect(await p.evaluate(() => document.activeElement?.getAttribute("data-testid"))).toBe("open-menu");
+  });
+
+  it("reaches the main actions with Tab and shows where the focus is", async () => {
+    const p = await open("empty");
+    await p.keyboard.press("Tab");
+    expect(await p.evaluate(() => document.activeElement?.getAttribute("data-testid"))).toBe("action-add");
+    const outline = await p.evaluate(() => getComputedStyle(document.activeElement!).outlineStyle);
+    expect(outline).toBe("solid");
+    await p.keyboard.press("Enter");
+    expect(await calls(p)).toEqual([["browseForFiles"]]);
+  });
+});
+
+describe("update prompt and feedback", () => {
+  const available = {
+    kind: "available", currentVersion: "0.8.3", latestVersion: "0.9.0",
+    releaseNotes: "Fixes\n• Faster import\n• Clearer export report", downloadUrl: "https://sonalto.example/download/sonalto-0.9.0-win-setup.exe",
+  };
+
+  it.each(["en", "zh"] as const)("checks for updates on demand and offers download and skip (%s)", async (language) => {
+    const p = await open("analysed", { language, theme: language === "zh" ? "dark" : "light" });
+    await p.getByTestId("open-menu").click();
+    await p.getByTestId("check-updates").click();
+    await p.getByTestId("update-checking").waitFor({ state: "visible", timeout: 2000 });
+    await sendEvent(p, "updatePrompt", available);
+    expect(await p.getByTestId("update-notes").innerText()).toContain("Faster import");
+    await screenshot(p, `update-available-${language}`);
+    expect(await layoutProblems(p)).toEqual([]);
+    await p.getByTestId("update-download").click();
+    await sendEvent(p, "updatePrompt", available);
+    await p.getByTestId("update-skip").click();
+    expect(await calls(p)).toEqual([["checkForUpdates"], ["openExternalUrl", available.downloadUrl], ["skipUpdateVersion", "0.9.0"]]);
+  });
+
+  it.each([
+    ["latest", "update-latest", "Sonalto 0.8.3 is the latest version."],
+    ["failed", "update-failed", "Could not reach the update service. Check the connection and try again."],
+  ])("words the %s outcome", async (kind, testId, text) => {
+    const p = await open("empty");
+    await sendEvent(p, "updatePrompt", { kind, currentVersion: "0.8.3" });
+    expect(await p.getByTestId(testId).innerText()).toBe(text);
+    await p.keyboard.press("Escape");
+    expect(await p.getByTestId("update-dialog").count()).toBe(0);
+  });
+
+  it("sends feedback and tells when the mail program could not be opened", async () => {
+    page = await openPage(browser, buildScenario("empty", { language: "en" }), { answers: { sendFeedback: false } });
+    const p = page;
+    await p.getByTestId("open-menu").click();
+    await p.getByTestId("open-feedback").click();
+    expect(await p.getByTestId("feedback-send").isDisabled()).toBe(true);
+    await p.getByTestId("feedback-text").fill("  The waveform is lovely.  ");
+    await screenshot(p, "feedback-en-light");
+    await p.getByTestId("feedback-send").click();
+    await settle(p);
+    expect(await p.getByTestId("feedback-outcome").innerText()).toBe("The mail program could not be opened. Your text is on the clipboard.");
+    expect(await nativeCalls(p, "sendFeedback")).toEqual([{ name: "sendFeedback", params: ["The waveform is lovely."] }]);
+  });
+});
