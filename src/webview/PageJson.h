@@ -1,0 +1,14 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/**
+    A var as strict JSON text, on one line, for the page's JSON.parse.
+    Unlike juce::JSON::toString it never writes what JSON.parse refuses: every control character
+    is a \u escape, undefined and non-finite numbers become null, and values JSON has no form for
+    (methods, binary data, non-dynamic objects) become null as well. Any thread.
+*/
+juce::String toPageJson (const juce::var&);
+
+/** The text as a JavaScript string literal (double-quoted, escaped): safe to splice into a script. */
+juce::String toScriptStringLiteral (const juce::String&);

@@ -1,0 +1,74 @@
+#include "HelperApp.h"
+
+#include <gtk/gtkx.h>
+
+HelperApp::HelperApp (int socketFd)
+    : link (socketFd, [this] (HelperMessage& m) { handle (m); }, [] { gtk_main_quit(); })
+{
+}
+
+HelperApp::~HelperApp()
+{
+    // The widgets go with the process; only our own objects are released here.
+    drops.reset();
+}
+
+void HelperApp::handle (HelperMessage& m)
+{
+    if (m.type == HelperMessageType::quit)
+    {
+        gtk_main_quit();
+        return;
+    }
+
+    if (m.type == HelperMessageType::configure)
+    {
+        if (page == nullptr)
+            configure (m);
+        return;
+    }
+
+    if (page == nullptr)
+        return; // nothing can be done before the configuration
+
+    switch (m.type)
+    {
+        case HelperMessageType::loadUrl:       page->loadUrl (m.field (0)); break;
+        case HelperMessageType::evaluate:      page->evaluate (m.integer (0), m.field (1)); break;
+        case HelperMessageType::setZoom:       page->setZoom (m.number (0, 1.0)); break;
+        case HelperMessageType::setBackground: page->setBackground (m.field (0)); break;
+        case HelperMessageType::showOverlay:   showOverlay (m); break;
+        case HelperMessageType::hideOverlay:   overlays->hide ((int) m.integer (0)); break;
+        case HelperMessageType::dragAnswer:    drops->answer (m.integer (0), m.field (1) == "1"); break;
+
+        case HelperMessageType::resourceReply:
+            page->answerResource (m.integer (0), (int) m.integer (1, 404), m.field (2),
+                                  m.fields.size() > 3 ? std::move (m.fields[3]) : std::string());
+            break;
+
+        default:
+            break;
+    }
+}
+
+void HelperApp::configure (const HelperMessage& m)
+{
+    page = std::make_unique<PageView> (PageConfig::fromMessage (m), link);
+    overlays = std::make_unique<OverlayLayer> (page->getWidget());
+    drops = std::make_unique<DropForwarder> (overlays->getWidget(), page->getWidget(), link);
+
+    plug = gtk_plug_new (0);
+    gtk_container_add (GTK_CONTAINER (plug), overlays->getWidget());
+    g_signal_connect (plug, "destroy", G_CALLBACK (+[] (GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
+    gtk_widget_show_all (plug);
+
+    link.send (makeHelperMessage (HelperMessageType::ready, (unsigned long) gtk_plug_get_id (GTK_PLUG (plug)),
+                                  gtk_widget_get_scale_factor (plug)));
+}
+
+void HelperApp::showOverlay (HelperMessage& m)
+{
+    const GdkRectangle bounds { (int) m.integer (1), (int) m.integer (2), (int) m.integer (3), (int) m.integer (4) };
+    overlays->show ((int) m.integer (0), bounds, m.field (5) == "1", (int) m.integer (6), (int) m.integer (7),
+                    m.fields.size() > 8 ? std::move (m.fields[8]) : std::string());
+}

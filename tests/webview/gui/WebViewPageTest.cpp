@@ -1,0 +1,205 @@
+// The web view under Xvfb: a window loads the test page from the resource provider and the page
+// protocol is exercised end to end. Run by ctest through run-under-xvfb.sh.
+
+#include "gui/PageHost.h"
+#include "harness/MessageThread.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr int pageTimeoutMs = 30000;
+
+juce::String json (const juce::var& v)
+{
+    return juce::JSON::toString (v, true);
+}
+
+class WebViewPageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        host = MessageThread::call ([] { return std::make_shared<PageHost>(); });
+        ASSERT_TRUE (waitForReport ("pageReady")) << "the test page never reported ready";
+    }
+
+    void TearDown() override
+    {
+        MessageThread::call ([this] { host.reset(); });
+    }
+
+    bool waitForReport (const juce::String& key, int atLeast = 1, int timeoutMs = pageTimeoutMs)
+    {
+        return MessageThread::waitFor ([this, key, atLeast] { return host->count (key) >= atLeast; }, timeoutMs);
+    }
+
+    juce::var latest (const juce::String& key)
+    {
+        return MessageThread::call ([this, key] { return host->latest (key); });
+    }
+
+    WebView::EvaluationResult evaluate (const juce::String& script)
+    {
+        auto result = std::make_shared<std::optional<WebView::EvaluationResult>>();
+        MessageThread::call ([this, script, result]
+        {
+            host->view().evaluateJavascript (script, [result] (const WebView::EvaluationResult& r) { *result = r; });
+        });
+        EXPECT_TRUE (MessageThread::waitFor ([result] { return result->has_value(); }, pageTimeoutMs));
+        return result->value_or (WebView::EvaluationResult {});
+    }
+
+    void emit (const juce::String& name, const juce::var& payload = {})
+    {
+        MessageThread::call ([this, name, payload] { host->view().emitEventIfBrowserIsVisible (name, payload); });
+    }
+
+    std::shared_ptr<PageHost> host;
+};
+} // namespace
+
+TEST_F (WebViewPageTest, UserScriptRunsAfterTheBackendAndBeforeThePage)
+{
+    const auto saw = latest ("userScript");
+    EXPECT_TRUE ((bool) saw["hasBackend"]);
+    EXPECT_EQ (saw["greeting"].toString(), "hello");
+    EXPECT_FALSE ((bool) saw["pageScriptsRan"]);
+}
+
+TEST_F (WebViewPageTest, PageReadsItsInitialisationData)
+{
+    const auto data = latest ("initialisationData");
+    EXPECT_EQ (json (data["greeting"]), R"(["hello"])");
+    EXPECT_EQ (json (data["number"]), "[42]");
+    EXPECT_EQ (json (data["flag"]), "[true]");
+
+    juce::StringArray functions;
+    for (const auto& name : *data["__juce__functions"].getArray())
+        functions.add (name.toString());
+    functions.sort (false);
+    EXPECT_EQ (functions.joinIntoString (","), "add,completesTwice,echo,forgets,fromThread,slow,throws");
+}
+
+TEST_F (WebViewPageTest, NativeFunctionsCompleteExactlyOnceWithTheirResults)
+{
+    const auto results = latest ("nativeResults");
+    EXPECT_DOUBLE_EQ ((double) results["add"], 5.5);
+    const auto echo = results["echo"];
+    ASSERT_EQ (echo.size(), 4);
+    EXPECT_EQ (echo[0].toString(), "text");
+    EXPECT_EQ ((int) echo[1][0], 1);
+    EXPECT_TRUE (echo[1][1]["a"].isVoid());
+    EXPECT_EQ (echo[1][1]["b"].toString(), juce::String (juce::CharPointer_UTF8 ("ü€😀")));
+    EXPECT_TRUE ((bool) echo[2]);
+    EXPECT_DOUBLE_EQ ((double) echo[3], -0.25);
+    EXPECT_EQ (json (results["noArguments"]), "[]");
+    EXPECT_TRUE (results["throws"].isVoid()) << "a throwing function completes with null";
+    EXPECT_TRUE (results["forgets"].isVoid()) << "a forgotten completion completes with null";
+    EXPECT_EQ ((int) results["fromThread"], 14);
+    EXPECT_EQ (results["twiceCompleted"].toString(), "first");
+    EXPECT_TRUE (results["unknown"].isVoid());
+
+    // The second completion of completesTwice must not reach the page as a stray answer.
+    EXPECT_EQ (MessageThread::call ([this] { return host->count ("strayCompletion"); }), 0);
+}
+
+TEST_F (WebViewPageTest, ResourceProviderServesPathsWithQueriesAndAnswersMissingWith404)
+{
+    const auto fetched = latest ("fetched");
+    EXPECT_EQ ((int) fetched["dataStatus"], 200);
+    EXPECT_EQ (fetched["dataType"].toString(), "application/json");
+    EXPECT_EQ ((int) fetched["data"]["answer"], 42);
+    EXPECT_EQ (fetched["data"]["word"].toString(), juce::String (juce::CharPointer_UTF8 ("ünïcødé")));
+    EXPECT_EQ ((int) fetched["missingStatus"], 404);
+
+    const auto paths = MessageThread::call ([this] { return host->requestedPaths; });
+    EXPECT_TRUE (paths.contains ("/")) << paths.joinIntoString (" ");
+    EXPECT_TRUE (paths.contains ("/page.js?v=2")) << paths.joinIntoString (" ");
+    EXPECT_TRUE (paths.contains ("/data.json?v=3")) << paths.joinIntoString (" ");
+    EXPECT_TRUE (paths.contains ("/missing.txt")) << paths.joinIntoString (" ");
+}
+
+TEST_F (WebViewPageTest, PageReceivesHostEventsAndRemovedListenersStayQuiet)
+{
+    auto payload = std::make_unique<juce::DynamicObject>();
+    payload->setProperty ("text", juce::String (juce::CharPointer_UTF8 ("bell\a line\u2028 end")));
+    payload->setProperty ("list", juce::Array<juce::var> { 1, 2.5, juce::var() });
+    emit ("hostEvent", juce::var (payload.release()));
+    emit ("twice");
+    emit ("twice");
+
+    ASSERT_TRUE (waitForReport ("hostEvent"));
+    ASSERT_TRUE (waitForReport ("twiceCount", 2));
+    const auto got = latest ("hostEvent");
+    EXPECT_EQ (got["text"].toString(), juce::String (juce::CharPointer_UTF8 ("bell\a line\u2028 end")));
+    EXPECT_EQ (json (got["list"]), "[1, 2.5, null]");
+    EXPECT_EQ ((int) latest ("twiceCount"), 2);
+    EXPECT_EQ (MessageThread::call ([this] { return host->count ("removedListenerCalled"); }), 0);
+}
+
+TEST_F (WebViewPageTest, EventsAreDroppedWhileTheViewIsHidden)
+{
+    MessageThread::call ([this] { host->view().setVisible (false); });
+    emit ("hostEvent", "while hidden");
+    MessageThread::call ([this] { host->view().setVisible (true); });
+    emit ("hostEvent", "visible again");
+
+    ASSERT_TRUE (waitForReport ("hostEvent"));
+    EXPECT_EQ (latest ("hostEvent").toString(), "visible again");
+    EXPECT_EQ (MessageThread::call ([this] { return host->count ("hostEvent"); }), 1);
+}
+
+TEST_F (WebViewPageTest, EvaluatedScriptsReturnTheirValuesOrErrors)
+{
+    const auto text = evaluate ("document.title + ':' + (6 * 7)");
+    EXPECT_TRUE (text.ok);
+    EXPECT_EQ (text.value.toString(), "Sonalto test page:42");
+
+    const auto object = evaluate ("({ list: [1, 'two', null], nested: { yes: true } })");
+    EXPECT_TRUE (object.ok);
+    EXPECT_EQ (json (object.value["list"]), R"([1, "two", null])");
+    EXPECT_TRUE ((bool) object.value["nested"]["yes"]);
+
+    const auto nothing = evaluate ("undefined");
+    EXPECT_TRUE (nothing.ok);
+    EXPECT_TRUE (nothing.value.isVoid());
+
+    const auto thrown = evaluate ("throw new Error('boom')");
+    EXPECT_FALSE (thrown.ok);
+    EXPECT_TRUE (thrown.error.contains ("boom")) << thrown.error;
+}
+
+TEST_F (WebViewPageTest, ForeignOriginsAndFramesCannotReachTheHost)
+{
+    emit ("tryForeign");
+    ASSERT_TRUE (waitForReport ("afterForeign"));
+    ASSERT_TRUE (waitForReport ("foreignFrameSaw"));
+
+    const auto frame = latest ("foreignFrameSaw");
+    EXPECT_EQ (frame["webkit"].toString(), "undefined");
+    EXPECT_EQ (frame["parentBackend"].toString(), "blocked");
+    EXPECT_EQ (frame["topDocument"].toString(), "blocked");
+
+    const auto after = latest ("afterForeign");
+    EXPECT_EQ (after["href"].toString(), WebView::getResourceProviderRoot()) << "navigation away was refused";
+    EXPECT_NE (after["remoteFrame"].toString(), "https://example.invalid/frame.html");
+
+    EXPECT_EQ (MessageThread::call ([this] { return host->count ("fromForeignFrame"); }), 0);
+    EXPECT_TRUE (MessageThread::call ([this] { return host->externalLinks; }).isEmpty())
+        << "scripted navigation is not a followed link";
+}
+
+TEST_F (WebViewPageTest, ScreenshotShowsThePage)
+{
+    // Let the page paint, then look at the screen itself: the page's own colour must be there.
+    juce::Thread::sleep (500);
+    const auto png = juce::File (SONALTO_TEST_SCREENSHOT);
+    const auto shot = takeScreenshot (png);
+    ASSERT_TRUE (shot.isValid()) << "import could not take a screenshot";
+
+    const auto pixel = shot.getPixelAt (400, 400);
+    EXPECT_EQ (pixel.getARGB() & 0xffffff, 0x2a7ae2u) << pixel.toDisplayString (false);
+    const auto pad = shot.getPixelAt (700, 500);
+    EXPECT_EQ (pad.getARGB() & 0xffffff, 0x1a4a8au) << pad.toDisplayString (false);
+}
