@@ -61,7 +61,7 @@ export function LastExportStrip() {
   const when = formatClock(last.completedAtMs, app.settings.uiLanguage);
   return (
     <section class="last-export" aria-label={w.lastExport} data-testid="last-export">
-      <span class="le-title"><Icon name="export" size={13} /> {w.lastExport}{when && <span class="muted"> · {when}</span>}</span>
+      <span class="le-title"><Icon name="export" size={13} /> {w.lastExport}{when && <span class="muted le-when"> · {when}</span>}</span>
       <span class="le-counts">
         {chip(w.exported, last.exported, "", "le-exported", true)}
         {chip(w.verified, last.verified, "", "le-verified")}

@@ -1,0 +1,107 @@
+// Browser benchmark of the built page (npm run build first; run with npm run bench):
+//  1. an "appStateChanged" document of 1000 entries, from the JSON text to the laid-out table,
+//     alternating two documents so that every row changes; goal under 50 ms;
+//  2. 100 "entryAnalyzed" events per second for five seconds on a 1000-entry batch while the
+//     page animates its frames; goal 60 frames per second.
+// Figures are printed; the run fails when a goal is missed.
+import { afterAll, beforeAll, expect, it } from "vitest";
+import type { Browser } from "playwright-core";
+import { LARGE, SMALL, launchBrowser, openPage } from "../tests/browser/harness";
+import { buildScenario, scenarioState } from "../tests/fixtures/scenarios";
+import { makeEntryObject } from "../tests/fixtures/nativeModel";
+
+let browser: Browser;
+beforeAll(async () => { browser = await launchBrowser(); });
+afterAll(async () => { await browser?.close(); });
+
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+it.each([SMALL, LARGE])("applies a 1000-entry document and re-renders ($width x $height)", async (viewport) => {
+  const page = await openPage(browser, buildScenario("empty", { language: "en" }), { viewport });
+  const docs = [
+    JSON.stringify(buildScenario("analysed", { language: "en", files: 1000 })),
+    JSON.stringify(buildScenario("previewed", { language: "en", files: 1000 })),
+  ];
+  const timings = await page.evaluate(async (texts) => {
+    const juce = (window as unknown as { __JUCE__: { backend: { emitByBackend: (n: string, t: string) => void } } }).__JUCE__;
+    const frame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+    const applied: number[] = [];
+    const painted: number[] = [];
+    for (let i = 0; i < 21; i++) {
+      await frame();
+      const start = performance.now();
+      juce.backend.emitByBackend("appStateChanged", texts[i % 2]);
+      await Promise.resolve();
+      await new Promise((r) => setTimeout(r, 0));
+      void document.body.offsetHeight;
+      applied.push(performance.now() - start);
+      await new Promise((r) => requestAnimationFrame(r));
+      painted.push(performance.now() - start);
+    }
+    return { applied: applied.slice(1), painted: painted.slice(1), rows: document.querySelectorAll("[data-status]").length };
+  }, docs);
+  const result = {
+    viewport: `${viewport.width}x${viewport.height}`,
+    documentKiB: Math.round(docs[0].length / 1024),
+    renderedRows: timings.rows,
+    medianApplyMs: +median(timings.applied).toFixed(1),
+    worstApplyMs: +Math.max(...timings.applied).toFixed(1),
+    medianToNextFrameMs: +median(timings.painted).toFixed(1),
+  };
+  console.log("1000-entry document:", JSON.stringify(result));
+  expect(result.medianApplyMs).toBeLessThan(50);
+  await page.close();
+});
+
+it("keeps animating at 60 fps under 100 entryAnalyzed events per second", async () => {
+  const page = await openPage(browser, buildScenario("analyzing", { language: "en", files: 1000 }), { viewport: LARGE });
+  const done = scenarioState("analysed", { language: "en", files: 1000 });
+  const events = done.entries.slice(0, 500).map((e, i) => JSON.stringify({ index: i, entry: makeEntryObject(e, i, true) }));
+  const stats = await page.evaluate(async (texts) => {
+    const juce = (window as unknown as { __JUCE__: { backend: { emitByBackend: (n: string, t: string) => void } } }).__JUCE__;
+    const frames: number[] = [];
+    let running = true;
+    const tick = (t: number) => { frames.push(t); if (running) requestAnimationFrame(tick); };
+    requestAnimationFrame(tick);
+    const start = performance.now();
+    let sent = 0;
+    const handlerTimes: number[] = [];
+    await new Promise<void>((resolve) => {
+      const timer = setInterval(() => {
+        // Keep the rate at 100 per second even when a timer fires late.
+        const due = Math.min(texts.length, Math.floor((performance.now() - start) / 10) + 1);
+        while (sent < due) {
+          const t0 = performance.now();
+          juce.backend.emitByBackend("entryAnalyzed", texts[sent++]);
+          handlerTimes.push(performance.now() - t0);
+        }
+        if (sent >= texts.length) { clearInterval(timer); resolve(); }
+      }, 10);
+    });
+    await new Promise((r) => setTimeout(r, 100));
+    running = false;
+    const elapsed = frames[frames.length - 1] - frames[0];
+    const gaps = frames.slice(1).map((t, i) => t - frames[i]);
+    return {
+      seconds: (performance.now() - start) / 1000,
+      events: sent,
+      fps: ((frames.length - 1) / elapsed) * 1000,
+      longFrames: gaps.filter((g) => g > 25).length,
+      worstFrameMs: Math.max(...gaps),
+      meanHandlerMs: handlerTimes.reduce((a, b) => a + b, 0) / handlerTimes.length,
+      analysedRows: document.querySelectorAll('[data-status="analyzed"], [data-status="warning"], [data-status="skipped"]').length,
+    };
+  }, events);
+  const result = {
+    events: stats.events,
+    eventsPerSecond: +(stats.events / stats.seconds).toFixed(1),
+    fps: +stats.fps.toFixed(1),
+    framesOver25ms: stats.longFrames,
+    worstFrameMs: +stats.worstFrameMs.toFixed(1),
+    meanEventHandlerMs: +stats.meanHandlerMs.toFixed(3),
+  };
+  console.log("entryAnalyzed at 100/s:", JSON.stringify(result));
+  expect(stats.analysedRows).toBeGreaterThan(0);
+  expect(result.fps).toBeGreaterThanOrEqual(58);
+  await page.close();
+});
