@@ -6,7 +6,17 @@
 
 namespace
 {
-// Up to 24 bits every step and both limits are exact in single precision.
+// Adding and taking away 1.5 × 2^52 leaves a double rounded to the nearest integer (ties to even,
+// as lrint does) for magnitudes below 2^51; unlike lrint it vectorises. The build keeps strict
+// floating point, so the two steps are not folded away.
+constexpr double roundingConstant = 6755399441055744.0;
+
+inline double roundToInteger (double v) noexcept
+{
+    return (v + roundingConstant) - roundingConstant;
+}
+
+// Up to 24 bits the scaling and both limits are exact in single precision.
 void roundInSinglePrecision (const float* source, int* destination, int numSamples, int bitDepth) noexcept
 {
     const float scale = std::ldexp (1.0f, bitDepth - 1);
@@ -16,7 +26,7 @@ void roundInSinglePrecision (const float* source, int* destination, int numSampl
     for (int i = 0; i < numSamples; ++i)
     {
         const float v = std::clamp (source[i] * scale, lowest, highest);
-        destination[i] = (int) ((std::uint32_t) std::lrint (v) << shift);
+        destination[i] = (int) ((std::uint32_t) (int) roundToInteger (v) << shift);
     }
 }
 
@@ -27,7 +37,7 @@ void roundInDoublePrecision (const float* source, int* destination, int numSampl
     for (int i = 0; i < numSamples; ++i)
     {
         const double v = std::clamp ((double) source[i] * scale, -scale, scale - 1.0);
-        destination[i] = (int) ((std::uint32_t) std::llrint (v) << shift);
+        destination[i] = (int) ((std::uint32_t) (std::int64_t) roundToInteger (v) << shift);
     }
 }
 } // namespace

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "export/MersenneTwister.h"
+
 #include <cstdint>
-#include <random>
 
 /**
     Triangular dither of ±1 least significant bit for one written file: the sum of two uniform
@@ -18,12 +19,14 @@ public:
 
     explicit TriangularDither (int bitDepth);
 
-    /** Adds (u1 + u2) × lsb to each sample in order, u uniform in -0.5 .. 0.5. */
+    /** Adds (u1 + u2) × lsb to each sample in order, u = (draw >> 8) × 2^-24 − 0.5, two draws per sample. */
     void apply (float* samples, int numSamples) noexcept;
 
     double lsb() const noexcept { return step; }
 
 private:
-    std::mt19937 generator { seed };
+    MersenneTwister generator { seed };
+    const std::uint32_t* draws = nullptr;
+    int used = MersenneTwister::blockSize; // draws taken from the current block
     double step;
 };

@@ -1,4 +1,5 @@
 #include "export/IntegerSamples.h"
+#include "export/MersenneTwister.h"
 #include "export/TriangularDither.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,27 @@
 
 namespace
 {
+TEST (MersenneTwister, GivesTheNumbersOfStdMt19937)
+{
+    for (std::uint32_t seed : { 5489u, 0x5EED1234u, 0u, 0xffffffffu })
+    {
+        MersenneTwister twister (seed);
+        std::mt19937 reference (seed);
+        for (int block = 0; block < 20; ++block)
+        {
+            const auto* numbers = twister.nextBlock();
+            for (int i = 0; i < MersenneTwister::blockSize; ++i)
+                ASSERT_EQ (numbers[i], (std::uint32_t) reference()) << "seed " << seed << " block " << block << " " << i;
+        }
+    }
+    // The value the C++ standard fixes for the 10000th number of the default seed.
+    MersenneTwister twister (5489u);
+    std::uint32_t last = 0;
+    for (int i = 0; i < 10000; i += MersenneTwister::blockSize)
+        last = twister.nextBlock()[std::min (MersenneTwister::blockSize, 10000 - i) - 1];
+    EXPECT_EQ (last, 4123659995u);
+}
+
 TEST (TriangularDither, StepSizeClampsTheDepth)
 {
     EXPECT_EQ (TriangularDither::lsbFor (16), 1.0 / 32768.0);
@@ -22,8 +44,8 @@ TEST (TriangularDither, SequenceOfTheSeededGeneratorWithinOneStep)
     constexpr int n = 20000;
     std::vector<float> samples (n, 0.0f);
     TriangularDither dither (16);
-    dither.apply (samples.data(), n / 2);
-    dither.apply (samples.data() + n / 2, n / 2); // the sequence runs on across calls
+    dither.apply (samples.data(), 1001);
+    dither.apply (samples.data() + 1001, n - 1001); // the sequence runs on across calls, at any split
 
     std::mt19937 reference (1592594996u);
     const double lsb = 1.0 / 32768.0;

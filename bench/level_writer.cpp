@@ -1,0 +1,148 @@
+// Speed of the levelled file writer beside sox applying the same gain with dither.
+//
+//   bench_level_writer   seconds of audio per CPU-second for a 10-minute stereo 44.1 kHz 24-bit WAV
+//                        levelled by -3.2 dB with dither to a 24-bit WAV and to a 24-bit FLAC, and
+//                        for `sox in.wav -b 24 out.wav gain -3.2 dither` (and the same to FLAC) run in
+//                        the same process tree; best of three runs each. Needs sox on the PATH.
+
+#include "export/Export.h"
+#include "support/TestAudio.h"
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+extern char** environ;
+
+namespace
+{
+constexpr double sampleRate = 44100.0;
+constexpr double seconds = 600.0;
+constexpr double gainDb = -3.2;
+constexpr int runs = 3;
+
+double cpuSeconds (const rusage& usage)
+{
+    return (double) usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + (double) usage.ru_stime.tv_sec
+         + usage.ru_stime.tv_usec * 1e-6;
+}
+
+double ownCpuSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return cpuSeconds (usage);
+}
+
+// Music-like material: two tones over noise, written in 10-second pieces to keep memory low.
+bool writeLongFile (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        formats.findFormatForFileExtension ("wav")->createWriterFor (stream.get(), sampleRate, 2, 24, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+    juce::Random random (7);
+    const int chunk = (int) sampleRate * 10;
+    juce::AudioBuffer<float> buffer (2, chunk);
+    for (juce::int64 written = 0, total = (juce::int64) (seconds * sampleRate); written < total; written += chunk)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < chunk; ++i)
+            {
+                const double t = (double) (written + i) / sampleRate;
+                buffer.setSample (ch, i, (float) (0.3 * std::sin (2 * M_PI * 110 * t) + 0.1 * std::sin (2 * M_PI * (2500 + ch) * t)
+                                                  + 0.05 * (random.nextFloat() * 2 - 1)));
+            }
+        if (! writer->writeFromAudioSampleBuffer (buffer, 0, chunk))
+            return false;
+    }
+    return true;
+}
+
+// CPU seconds (user + system) of one run of the command, or a negative number when it failed.
+double childCpuSeconds (const std::vector<std::string>& command)
+{
+    std::vector<char*> argv;
+    for (const auto& argument : command)
+        argv.push_back (const_cast<char*> (argument.c_str()));
+    argv.push_back (nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp (&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1.0;
+    int status = 0;
+    rusage usage {};
+    if (wait4 (pid, &status, 0, &usage) != pid || ! WIFEXITED (status) || WEXITSTATUS (status) != 0)
+        return -1.0;
+    return cpuSeconds (usage);
+}
+
+double bestOf (const std::function<double()>& oneRun)
+{
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i)
+        best = std::min (best, oneRun());
+    return best;
+}
+
+void report (const char* what, double cpu)
+{
+    if (cpu <= 0.0)
+        std::printf ("%-34s failed\n", what);
+    else
+        std::printf ("%-34s %7.1f s of audio per CPU-second  (%.2f CPU-s)\n", what, seconds / cpu, cpu);
+}
+
+double ours (juce::AudioFormatManager& formats, const FileEntry& entry, const AppSettings& settings,
+             const juce::String& root)
+{
+    const double start = ownCpuSeconds();
+    const auto result = writeLevelledFile (formats, entry, settings, root, std::pow (10.0, gainDb / 20.0), nullptr);
+    const double cpu = ownCpuSeconds() - start;
+    if (! result.ok)
+        std::printf ("write failed: %s\n", result.error.toRawUTF8());
+    return result.ok ? cpu : -1.0;
+}
+} // namespace
+
+int main()
+{
+    TempFolder temp;
+    const auto source = temp.file ("Album/ten-minutes.wav");
+    source.getParentDirectory().createDirectory();
+    if (! writeLongFile (source))
+        return 1;
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    FileEntry entry;
+    entry.file = source;
+    entry.relativePath = source.getFileName();
+    AppSettings settings;
+    settings.exportBitDepth = AppSettings::bitDepth24;
+    settings.ditherOnExport = true;
+    const auto root = source.getParentDirectory().getFullPathName();
+
+    settings.exportFormat = AppSettings::formatWav;
+    report ("Sonalto, 24-bit WAV, gain + dither", bestOf ([&] { return ours (formats, entry, settings, root); }));
+    settings.exportFormat = AppSettings::formatFlac;
+    report ("Sonalto, 24-bit FLAC, gain + dither", bestOf ([&] { return ours (formats, entry, settings, root); }));
+
+    const auto in = source.getFullPathName().toStdString();
+    const auto gain = juce::String (gainDb, 1).toStdString();
+    const auto soxWav = temp.file ("sox.wav").getFullPathName().toStdString();
+    const auto soxFlac = temp.file ("sox.flac").getFullPathName().toStdString();
+    report ("sox, 24-bit WAV, gain + dither",
+            bestOf ([&] { return childCpuSeconds ({ "sox", in, "-b", "24", soxWav, "gain", gain, "dither" }); }));
+    report ("sox, 24-bit FLAC, gain + dither",
+            bestOf ([&] { return childCpuSeconds ({ "sox", in, "-b", "24", soxFlac, "gain", gain, "dither" }); }));
+    return 0;
+}
