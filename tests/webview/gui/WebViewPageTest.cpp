@@ -1,62 +1,18 @@
 // The web view under Xvfb: a window loads the test page from the resource provider and the page
 // protocol is exercised end to end. Run by ctest through run-under-xvfb.sh.
 
-#include "gui/PageHost.h"
-#include "harness/MessageThread.h"
+#include "gui/PageFixture.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-constexpr int pageTimeoutMs = 30000;
-
 juce::String json (const juce::var& v)
 {
     return juce::JSON::toString (v, true);
 }
 
-class WebViewPageTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        host = MessageThread::call ([] { return std::make_shared<PageHost>(); });
-        ASSERT_TRUE (waitForReport ("pageReady")) << "the test page never reported ready";
-    }
-
-    void TearDown() override
-    {
-        MessageThread::call ([this] { host.reset(); });
-    }
-
-    bool waitForReport (const juce::String& key, int atLeast = 1, int timeoutMs = pageTimeoutMs)
-    {
-        return MessageThread::waitFor ([this, key, atLeast] { return host->count (key) >= atLeast; }, timeoutMs);
-    }
-
-    juce::var latest (const juce::String& key)
-    {
-        return MessageThread::call ([this, key] { return host->latest (key); });
-    }
-
-    WebView::EvaluationResult evaluate (const juce::String& script)
-    {
-        auto result = std::make_shared<std::optional<WebView::EvaluationResult>>();
-        MessageThread::call ([this, script, result]
-        {
-            host->view().evaluateJavascript (script, [result] (const WebView::EvaluationResult& r) { *result = r; });
-        });
-        EXPECT_TRUE (MessageThread::waitFor ([result] { return result->has_value(); }, pageTimeoutMs));
-        return result->value_or (WebView::EvaluationResult {});
-    }
-
-    void emit (const juce::String& name, const juce::var& payload = {})
-    {
-        MessageThread::call ([this, name, payload] { host->view().emitEventIfBrowserIsVisible (name, payload); });
-    }
-
-    std::shared_ptr<PageHost> host;
-};
+using WebViewPageTest = PageFixture;
 } // namespace
 
 TEST_F (WebViewPageTest, UserScriptRunsAfterTheBackendAndBeforeThePage)
