@@ -1,0 +1,340 @@
+#include "controller/AppController.h"
+
+#include "controller/BatchSummaries.h"
+#include "controller/StaleOutputDirectory.h"
+#include "controller/model/Texts.h"
+
+AppController::AppController (juce::File settingsFolder) : AppController (std::move (settingsFolder), Options {}) {}
+
+AppController::AppController (juce::File settingsFolder, Options options)
+    : store (std::move (settingsFolder)),
+      fileManager (std::move (options.fileManager)),
+      showWarning (std::move (options.showWarning)),
+      systemDark (std::move (options.systemDarkMode)),
+      clock (std::move (options.millisecondCounter))
+{
+    state.settings = store.load();
+    runner = std::make_unique<BackgroundJobRunner>();
+    preview = std::make_unique<PreviewController> (
+        [this] (const juce::String& id, FileEntry& out) { return findEntryById (id, out); },
+        [this] { return isBusy(); },
+        [alive = aliveToken] (std::function<void()> call) { postIfAlive (alive, std::move (call)); },
+        std::move (options.previewDeviceType));
+
+    const juce::ScopedLock sl (lock);
+    setCurrentUiLanguage (state.settings.uiLanguage);
+    forgetStaleOutputDirectory();
+    composeIdleSummary();
+    preview->onTransport = [this] (const PreviewTransportSnapshot& snapshot) {
+        listeners.call ([this, &snapshot] (Listener& l) { l.previewTransport (*this, snapshot); });
+    };
+}
+
+AppController::~AppController()
+{
+    shutdown();
+    listeners.clear();
+    preview.reset();
+    outputFolderChooser.reset();
+    runner.reset();
+}
+
+void AppController::shutdown()
+{
+    aliveToken->store (false);
+    runner->cancel();
+    if (! previewShutDown)
+    {
+        previewShutDown = true;
+        preview->shutdown();
+    }
+}
+
+void AppController::addListener (Listener* listener)
+{
+    listeners.add (listener);
+}
+
+void AppController::removeListener (Listener* listener)
+{
+    listeners.remove (listener);
+}
+
+//==============================================================================
+void AppController::postIfAlive (const AliveToken& alive, std::function<void()> call)
+{
+    if (! alive->load())
+        return;
+    juce::MessageManager::callAsync ([alive, call = std::move (call)] {
+        if (alive->load())
+            call();
+    });
+}
+
+double AppController::nowMs() const
+{
+    return clock ? clock() : juce::Time::getMillisecondCounterHiRes();
+}
+
+void AppController::setBusy (bool on)
+{
+    if (on)
+    {
+        preview->stopPreview (true);
+        bool turnedOn = false;
+        {
+            const juce::ScopedLock sl (lock);
+            ++state.busyGeneration;
+            if (! busy.load())
+            {
+                busy = true;
+                state.busySinceMs = nowMs();
+                state.statusLevel = StatusLevel::busy;
+                turnedOn = true;
+            }
+        }
+        if (turnedOn)
+            notifyBusyChanged (true);
+        return;
+    }
+
+    int remaining = 0;
+    int generation = 0;
+    {
+        const juce::ScopedLock sl (lock);
+        if (! busy.load())
+            return;
+        remaining = minimumBusyMs - (int) (nowMs() - state.busySinceMs);
+        generation = ++state.busyGeneration;
+        if (remaining <= 0)
+            busy = false;
+    }
+    if (remaining <= 0)
+    {
+        notifyBusyChanged (false);
+        return;
+    }
+    // The indicator stays on for the minimum time, unless a newer busy request came meanwhile.
+    juce::Timer::callAfterDelay (remaining, [this, alive = aliveToken, generation] {
+        if (! alive->load())
+            return;
+        {
+            const juce::ScopedLock sl (lock);
+            if (generation != state.busyGeneration || ! busy.load())
+                return;
+            busy = false;
+        }
+        notifyBusyChanged (false);
+    });
+}
+
+void AppController::endStaleJob()
+{
+    if (runner->isBusy())
+        return;
+    setBusy (false);
+    notifyStateChanged();
+}
+
+void AppController::abandonJob()
+{
+    {
+        const juce::ScopedLock sl (lock);
+        endJobFields();
+        composeIdleSummary();
+    }
+    setBusy (false);
+    notifyStateChanged();
+}
+
+void AppController::clearPreviewResults()
+{
+    state.batchPreviewed = false;
+    state.exportReady = false;
+    state.paramsDirty = false;
+    state.lastExport = {};
+}
+
+void AppController::composeIdleSummary()
+{
+    const auto line = idleSummary (state.entries);
+    setStatus (line.text, line.level);
+}
+
+void AppController::endJobFields()
+{
+    state.jobKind = JobKind::none;
+    state.progressDone = 0;
+    state.progressTotal = 0;
+    state.cancellable = false;
+}
+
+void AppController::setStatus (const juce::String& text, StatusLevel level)
+{
+    state.statusText = text;
+    state.statusLevel = level;
+}
+
+//==============================================================================
+void AppController::cancelJob()
+{
+    if (! isBusy())
+        return;
+    ++jobToken; // every outstanding result of the job is stale now
+    runner->cancel();
+    {
+        const juce::ScopedLock sl (lock);
+        for (auto& e : state.entries)
+        {
+            if (e.status == EntryStatus::processing)
+            {
+                e.status = EntryStatus::analyzed;
+                e.statusMessage.clear();
+            }
+        }
+        endJobFields();
+        setStatus (cancelledText(), StatusLevel::warning);
+    }
+    setBusy (false);
+    notifyStateChanged();
+}
+
+void AppController::clearBatch()
+{
+    if (isBusy())
+        return;
+    preview->stopPreview (true);
+    {
+        const juce::ScopedLock sl (lock);
+        state.entries.clear();
+        state.batchRoot.clear();
+        clearPreviewResults();
+        endJobFields();
+        composeIdleSummary();
+    }
+    notifyStateChanged();
+}
+
+//==============================================================================
+bool AppController::isBusy() const noexcept
+{
+    return busy.load() || runner->isBusy();
+}
+
+bool AppController::hasBatch() const
+{
+    const juce::ScopedLock sl (lock);
+    return ! state.entries.empty();
+}
+
+juce::String AppController::statusText() const
+{
+    const juce::ScopedLock sl (lock);
+    return state.statusText;
+}
+
+StatusLevel AppController::statusLevel() const
+{
+    const juce::ScopedLock sl (lock);
+    return state.statusLevel;
+}
+
+JobKind AppController::jobKind() const
+{
+    const juce::ScopedLock sl (lock);
+    return state.jobKind;
+}
+
+int AppController::progressDone() const
+{
+    const juce::ScopedLock sl (lock);
+    return state.progressDone;
+}
+
+int AppController::progressTotal() const
+{
+    const juce::ScopedLock sl (lock);
+    return state.progressTotal;
+}
+
+bool AppController::isCancellable() const
+{
+    const juce::ScopedLock sl (lock);
+    return state.cancellable && isBusy();
+}
+
+bool AppController::isExportReady() const
+{
+    const juce::ScopedLock sl (lock);
+    return state.exportReady && ! state.paramsDirty;
+}
+
+bool AppController::isBatchPreviewed() const
+{
+    const juce::ScopedLock sl (lock);
+    return state.batchPreviewed;
+}
+
+bool AppController::isParamsDirty() const
+{
+    const juce::ScopedLock sl (lock);
+    return state.paramsDirty;
+}
+
+AppSettings AppController::settings() const
+{
+    const juce::ScopedLock sl (lock);
+    return state.settings;
+}
+
+juce::String AppController::batchRoot() const
+{
+    const juce::ScopedLock sl (lock);
+    return state.batchRoot;
+}
+
+ExportSummary AppController::lastExport() const
+{
+    const juce::ScopedLock sl (lock);
+    return state.lastExport;
+}
+
+void AppController::withEntries (const std::function<void (const std::vector<FileEntry>&)>& reader) const
+{
+    const juce::ScopedLock sl (lock);
+    reader (state.entries);
+}
+
+bool AppController::findEntryById (const juce::String& id, FileEntry& out) const
+{
+    if (id.isEmpty())
+        return false;
+    // Strict: "03" or "3a" name no entry, "3 " names entry 3.
+    const int index = id.getIntValue();
+    if (juce::String (index) != id.trim())
+        return false;
+    const juce::ScopedLock sl (lock);
+    if (index < 0 || index >= (int) state.entries.size())
+        return false;
+    out = state.entries[(size_t) index];
+    return true;
+}
+
+//==============================================================================
+void AppController::notifyStateChanged()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    listeners.call ([this] (Listener& l) { l.appStateChanged (*this); });
+}
+
+void AppController::notifyBusyChanged (bool busyNow)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    listeners.call ([this, busyNow] (Listener& l) { l.appBusyChanged (*this, busyNow); });
+}
+
+void AppController::notifyJobProgress()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    listeners.call ([this] (Listener& l) { l.jobProgress (*this); });
+}
