@@ -10,7 +10,7 @@ namespace
 juce::StringArray statFields (int pid)
 {
     const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
-    return juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", "");
+    return juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", "");
 }
 } // namespace
 

@@ -1,6 +1,6 @@
 // A program that only shows a WebView, for the test that kills a program and checks that its
 // helper goes with it. Usage: webview_hold HELPER PIDFILE. Writes the helper's process id to
-// PIDFILE once the helper is up, then runs until it is killed.
+// PIDFILE once its page has loaded (so WebKit's own processes run too), then runs until killed.
 
 #include "webview/WebView.h"
 
@@ -32,9 +32,18 @@ public:
         const auto options = WebView::Options()
                                  .withHelperExecutable (juce::File (args[0]))
                                  .withDataFolder (pidFile.getSiblingFile ("hold-web-data"))
-                                 .withHelperStateCallback ([this, pidFile] (WebView::HelperState state, const juce::String&)
+                                 .withResourceProvider ([] (const juce::String&)
                                  {
-                                     if (state == WebView::HelperState::running)
+                                     const std::string page = "<html><body>holding</body></html>";
+                                     WebView::Resource r;
+                                     r.mimeType = "text/html";
+                                     for (const auto c : page)
+                                         r.data.push_back (static_cast<std::byte> (c));
+                                     return std::optional<WebView::Resource> (std::move (r));
+                                 })
+                                 .withPageLoadCallback ([this, pidFile] (const juce::String&, bool ok, const juce::String&)
+                                 {
+                                     if (ok)
                                          pidFile.replaceWithText (juce::String (view->getHelperProcessId()));
                                  });
 
@@ -45,6 +54,7 @@ public:
         view->setBounds (window->getLocalBounds());
         window->addToDesktop (0);
         window->setVisible (true);
+        view->goToURL (WebView::getResourceProviderRoot());
     }
 
     void shutdown() override
