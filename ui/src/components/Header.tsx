@@ -22,7 +22,7 @@ function ActionButton(props: {
   return (
     <button
       type="button"
-      class={`btn ${props.primary ? "primary" : ""}`}
+      class={`btn ${props.primary && props.enabled ? "primary" : ""}`}
       disabled={!props.enabled}
       title={props.title}
       data-testid={props.testId}
