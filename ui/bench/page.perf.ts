@@ -1,6 +1,7 @@
 // Browser benchmark of the built page (npm run build first; run with npm run bench):
-//  1. an "appStateChanged" document of 1000 entries, from the JSON text to the laid-out table,
-//     alternating two documents so that every row changes; goal under 50 ms;
+//  1. an "appStateChanged" document of 1000 entries, from the JSON text to the rendered and laid-out
+//     table, alternating two documents so that every row changes; goal under 50 ms. The time to the
+//     next painted frame is shown too (Chromium here paints in software, without a GPU);
 //  2. 100 "entryAnalyzed" events per second for five seconds on a 1000-entry batch while the
 //     page animates its frames; goal 60 frames per second.
 // Figures are printed; the run fails when a goal is missed.
@@ -27,26 +28,30 @@ it.each([SMALL, LARGE])("applies a 1000-entry document and re-renders ($width x 
     const frame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
     const applied: number[] = [];
     const painted: number[] = [];
+    let shownRight = 0;
     for (let i = 0; i < 21; i++) {
       await frame();
       const start = performance.now();
       juce.backend.emitByBackend("appStateChanged", texts[i % 2]);
-      await Promise.resolve();
-      await new Promise((r) => setTimeout(r, 0));
+      // The page renders in microtasks after the event; then the browser lays the table out.
+      for (let k = 0; k < 4; k++) await Promise.resolve();
       void document.body.offsetHeight;
       applied.push(performance.now() - start);
-      await new Promise((r) => requestAnimationFrame(r));
+      const status = document.querySelector('[data-testid="status-0"]')?.textContent;
+      if (status === (i % 2 === 0 ? "Analyzed" : "Done")) shownRight++;
+      await frame();
       painted.push(performance.now() - start);
     }
-    return { applied: applied.slice(1), painted: painted.slice(1), rows: document.querySelectorAll("[data-status]").length };
+    return { applied: applied.slice(1), painted: painted.slice(1), rows: document.querySelectorAll("[data-status]").length, shownRight };
   }, docs);
+  expect(timings.shownRight).toBe(21);
   const result = {
     viewport: `${viewport.width}x${viewport.height}`,
     documentKiB: Math.round(docs[0].length / 1024),
     renderedRows: timings.rows,
     medianApplyMs: +median(timings.applied).toFixed(1),
     worstApplyMs: +Math.max(...timings.applied).toFixed(1),
-    medianToNextFrameMs: +median(timings.painted).toFixed(1),
+    medianToPaintedFrameMs: +median(timings.painted).toFixed(1),
   };
   console.log("1000-entry document:", JSON.stringify(result));
   expect(result.medianApplyMs).toBeLessThan(50);

@@ -35,7 +35,9 @@ export function StatusBar() {
           {determinate && <span class="progress-text" data-testid="progress-text">{formatProgress(app.progressDone, app.progressTotal)}</span>}
         </span>
       )}
-      {app.appVersion && <span class="version" aria-hidden="true">v{app.appVersion}</span>}
+      {app.appVersion && (
+        <span class="version" aria-hidden="true">v{app.appVersion}{store.devBuildId && ` · ${store.devBuildId}`}</span>
+      )}
     </footer>
   );
 }

@@ -86,7 +86,7 @@ export const TEXT_PAIRS: ReadonlyArray<[keyof ThemeTokens, keyof ThemeTokens]> =
   ["textMuted", "bg"], ["textMuted", "surface"], ["textMuted", "sunken"], ["textMuted", "raised"],
   ["accentText", "bg"], ["accentText", "surface"], ["accentText", "sunken"],
   ["onAccent", "accentFill"],
-  ["okText", "bg"], ["okText", "surface"],
+  ["okText", "bg"], ["okText", "surface"], ["okText", "sunken"],
   ["warnText", "bg"], ["warnText", "surface"], ["warnText", "sunken"],
   ["errorText", "bg"], ["errorText", "surface"], ["errorText", "sunken"],
 ];

@@ -145,8 +145,12 @@ export class AppStore {
   /** Asked when the page knows its rows are incomplete; the connection fetches a full document. */
   onRefreshNeeded: () => void = () => {};
 
+  /** Set in development builds only; shown beside the version. */
+  readonly devBuildId: string;
+
   constructor(init?: Partial<InitialisationValues>) {
     this.app = signal(initialView(init));
+    this.devBuildId = init?.devBuildId ?? "";
   }
 
   /** A full or light document from "appStateChanged" or from getAppState. */
