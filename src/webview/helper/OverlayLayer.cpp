@@ -30,6 +30,9 @@ OverlayLayer::Layer& OverlayLayer::layerFor (int id, bool takesClicks)
     layer.area = gtk_drawing_area_new();
     g_signal_connect (layer.area, "draw", G_CALLBACK (onDraw), &layer);
 
+    // A window of its own would catch the pointer even when the overlay passes it through.
+    gtk_widget_set_has_window (layer.area, takesClicks);
+
     if (takesClicks)
     {
         gtk_widget_add_events (layer.area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK

@@ -1,0 +1,84 @@
+// Real input into the embedded page under Xvfb (xdotool drives the X server): clicks, typing,
+// Tab, the clipboard in both directions, and a followed link.
+
+#include "gui/PageFixture.h"
+
+namespace
+{
+bool xdotool (const juce::StringArray& args)
+{
+    juce::ChildProcess tool;
+    juce::StringArray command { "xdotool" };
+    command.addArray (args);
+    return tool.start (command, 0) && tool.waitForProcessToFinish (10000) && tool.getExitCode() == 0;
+}
+
+class WebViewInputTest : public PageFixture
+{
+protected:
+    /** The centre of a page element on the screen (the window sits at 0, 0; one CSS pixel per pixel). */
+    juce::Point<int> centreOf (const juce::String& element)
+    {
+        host->forget ("where");
+        emit ("where");
+        EXPECT_TRUE (waitForReport ("where"));
+        const auto r = latest ("where")[juce::Identifier (element)];
+        return { (int) ((double) r["x"] + (double) r["width"] / 2), (int) ((double) r["y"] + (double) r["height"] / 2) };
+    }
+
+    void click (juce::Point<int> p)
+    {
+        ASSERT_TRUE (xdotool ({ "mousemove", juce::String (p.x), juce::String (p.y), "click", "1" }));
+        juce::Thread::sleep (150);
+    }
+
+    juce::String valueOf (const juce::String& id)
+    {
+        return evaluate ("document.getElementById('" + id + "').value").value.toString();
+    }
+
+    bool waitForValue (const juce::String& id, const juce::String& expected)
+    {
+        for (int i = 0; i < 100; ++i)
+        {
+            if (valueOf (id) == expected)
+                return true;
+            juce::Thread::sleep (30);
+        }
+        return false;
+    }
+};
+} // namespace
+
+TEST_F (WebViewInputTest, TypingTabAndClipboardReachThePageInputs)
+{
+    click (centreOf ("first"));
+    ASSERT_TRUE (xdotool ({ "type", "--delay", "20", "hello" }));
+    ASSERT_TRUE (waitForValue ("first", "hello")) << "typed: " << valueOf ("first");
+
+    ASSERT_TRUE (xdotool ({ "key", "Tab" }));
+    ASSERT_TRUE (waitForReport ("tabPressed"));
+    juce::Thread::sleep (100);
+    EXPECT_EQ (evaluate ("document.activeElement.id").value.toString(), "second");
+
+    // Page to host: copy in the page, read through the program's clipboard.
+    ASSERT_TRUE (xdotool ({ "type", "--delay", "20", "copied from the page" }));
+    ASSERT_TRUE (waitForValue ("second", "copied from the page"));
+    ASSERT_TRUE (xdotool ({ "key", "ctrl+a", "ctrl+c" }));
+    juce::Thread::sleep (200);
+    EXPECT_EQ (MessageThread::call ([] { return juce::SystemClipboard::getTextFromClipboard(); }), "copied from the page");
+
+    // Host to page: the program puts text on the clipboard, the page pastes it.
+    MessageThread::call ([] { juce::SystemClipboard::copyTextToClipboard ("pasted from the host"); });
+    click (centreOf ("first"));
+    ASSERT_TRUE (xdotool ({ "key", "ctrl+a", "ctrl+v" }));
+    EXPECT_TRUE (waitForValue ("first", "pasted from the host")) << "pasted: " << valueOf ("first");
+}
+
+TEST_F (WebViewInputTest, FollowedExternalLinkGoesToTheHostAndThePageStays)
+{
+    click (centreOf ("link"));
+    ASSERT_TRUE (MessageThread::waitFor ([this] { return ! host->externalLinks.isEmpty(); }, 5000));
+    EXPECT_EQ (MessageThread::call ([this] { return host->externalLinks.joinIntoString (" "); }), "https://sonalto.example/help");
+    EXPECT_EQ (evaluate ("location.href").value.toString(), WebView::getResourceProviderRoot());
+}

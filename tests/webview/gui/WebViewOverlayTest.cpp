@@ -1,0 +1,124 @@
+// Host components shown above the page: blended with real translucency, updated when they
+// repaint, and either swallowing clicks or letting them through to the page.
+
+#include "gui/PageFixture.h"
+
+namespace
+{
+constexpr juce::uint32 pageColour = 0xff2a7ae2;
+
+/** A veil in one colour, which the test can change. */
+class Veil : public juce::Component
+{
+public:
+    explicit Veil (juce::Colour c) : colour (c) { setInterceptsMouseClicks (false, false); }
+    void setColour (juce::Colour c) { colour = c; repaint(); }
+    void paint (juce::Graphics& g) override { g.fillAll (colour); }
+
+private:
+    juce::Colour colour;
+};
+
+bool near (juce::Colour a, juce::Colour b, int tolerance = 4)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+        && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+bool xdotoolClick (int x, int y)
+{
+    juce::ChildProcess tool;
+    return tool.start (juce::StringArray { "xdotool", "mousemove", juce::String (x), juce::String (y), "click", "1" }, 0)
+        && tool.waitForProcessToFinish (10000) && tool.getExitCode() == 0;
+}
+
+class WebViewOverlayTest : public PageFixture
+{
+protected:
+    void TearDown() override
+    {
+        MessageThread::call ([this] { veils.clear(); });
+        PageFixture::TearDown();
+    }
+
+    Veil& addVeil (juce::Colour colour, juce::Rectangle<int> bounds, bool takesClicks)
+    {
+        return *MessageThread::call ([=, this]
+        {
+            auto veil = std::make_unique<Veil> (colour);
+            host->window().addAndMakeVisible (*veil);
+            veil->setBounds (bounds);
+            host->view().addOverlay (*veil, takesClicks);
+            veils.push_back (std::move (veil));
+            return veils.back().get();
+        });
+    }
+
+    /** The screen pixel, once it settles on what match wants (the helper paints asynchronously). */
+    juce::Colour screenPixelOnceIt (const juce::String& shotName, int x, int y, const std::function<bool (juce::Colour)>& match)
+    {
+        juce::Colour last;
+        for (int attempt = 0; attempt < 20; ++attempt)
+        {
+            juce::Thread::sleep (150);
+            const auto shot = takeScreenshot (juce::File (SONALTO_TEST_SCREENSHOT).getSiblingFile (shotName));
+            if (! shot.isValid())
+                continue;
+            last = shot.getPixelAt (x, y);
+            if (match (last))
+                break;
+        }
+        return last;
+    }
+
+    std::vector<std::unique_ptr<Veil>> veils;
+};
+
+juce::Colour blend (juce::Colour over, juce::Colour under)
+{
+    return under.overlaidWith (over);
+}
+} // namespace
+
+TEST_F (WebViewOverlayTest, TranslucentOverlayBlendsWithThePageAndFollowsItsRepaints)
+{
+    const auto red = juce::Colour (0x80ff0000);
+    auto& veil = addVeil (red, { 0, 0, 400, 200 }, false); // over the banner: its text shows through
+
+    const auto redOverPage = blend (red, juce::Colour (pageColour));
+    const auto seen = screenPixelOnceIt ("webview-overlay-red.png", 300, 150, [&] (juce::Colour c) { return near (c, redOverPage); });
+    EXPECT_TRUE (near (seen, redOverPage)) << seen.toDisplayString (false) << " wanted " << redOverPage.toDisplayString (false);
+
+    const auto green = juce::Colour (0x8000ff00);
+    MessageThread::call ([&] { veil.setColour (green); });
+    const auto greenOverPage = blend (green, juce::Colour (pageColour));
+    const auto changed = screenPixelOnceIt ("webview-overlay-green.png", 300, 150, [&] (juce::Colour c) { return near (c, greenOverPage); });
+    EXPECT_TRUE (near (changed, greenOverPage)) << changed.toDisplayString (false);
+
+    MessageThread::call ([&] { veil.setVisible (false); });
+    const auto gone = screenPixelOnceIt ("webview-overlay-gone.png", 300, 150, [] (juce::Colour c) { return near (c, juce::Colour (pageColour)); });
+    EXPECT_TRUE (near (gone, juce::Colour (pageColour))) << gone.toDisplayString (false);
+}
+
+TEST_F (WebViewOverlayTest, OverlayThatTakesClicksShieldsThePage)
+{
+    // The page's click pad is the bottom-right 200 x 150 of the 800 x 560 window.
+    auto& busy = addVeil (juce::Colour (0x60000000), { 560, 380, 240, 180 }, true);
+    juce::Thread::sleep (300);
+    ASSERT_TRUE (xdotoolClick (700, 500));
+    juce::Thread::sleep (300);
+    EXPECT_EQ (reportCount ("padClicked"), 0) << "the click went through the busy overlay";
+
+    MessageThread::call ([&] { busy.setVisible (false); });
+    juce::Thread::sleep (300);
+    ASSERT_TRUE (xdotoolClick (700, 500));
+    EXPECT_TRUE (waitForReport ("padClicked", 1, 3000));
+}
+
+TEST_F (WebViewOverlayTest, OverlayThatDoesNotTakeClicksLetsThemThrough)
+{
+    addVeil (juce::Colour (0x60ffffff), { 560, 380, 240, 180 }, false);
+    juce::Thread::sleep (300);
+    ASSERT_TRUE (xdotoolClick (700, 500));
+    EXPECT_TRUE (waitForReport ("padClicked", 1, 3000));
+}
