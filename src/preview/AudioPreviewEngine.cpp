@@ -94,7 +94,7 @@ bool AudioPreviewEngine::play (const juce::File& file, double gainDb, bool clipT
         return false;
 
     setGain (gainDb, clipToUnity);
-    if (transport.hasStreamFinished() || transport.getCurrentPosition() >= transport.getLengthInSeconds() - 0.001)
+    if (streamFinished() || transport.getCurrentPosition() >= transport.getLengthInSeconds() - 0.001)
         transport.setNextReadPosition (0);
 
     transport.start();
@@ -166,6 +166,13 @@ float AudioPreviewEngine::normalisedPosition() const
     return static_cast<float> (juce::jlimit (0.0, 1.0, transport.getCurrentPosition() / length));
 }
 
+bool AudioPreviewEngine::streamFinished() const
+{
+    // Read through the transport's locked accessors: its own hasStreamFinished() reads the
+    // reader's position without the lock while the device thread moves it.
+    return readerSource != nullptr && transport.getNextReadPosition() > transport.getTotalLength();
+}
+
 double AudioPreviewEngine::lengthSeconds() const
 {
     if (readerSource == nullptr || ! (sourceSampleRate > 0.0))
@@ -176,7 +183,7 @@ double AudioPreviewEngine::lengthSeconds() const
 void AudioPreviewEngine::timerCallback()
 {
     // A finished file rests at its end, so the next play rewinds it.
-    if (readerSource != nullptr && transport.hasStreamFinished())
+    if (streamFinished())
     {
         transport.stop();
         stopTimer();

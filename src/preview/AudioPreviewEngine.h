@@ -108,6 +108,7 @@ private:
     void unloadFile();
     void publishSnapshot();
     double lengthSeconds() const;
+    bool streamFinished() const;
 
     juce::AudioDeviceManager deviceManager;
     juce::AudioFormatManager formatManager;

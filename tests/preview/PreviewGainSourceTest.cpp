@@ -77,6 +77,8 @@ struct ConstantSource : juce::AudioSource
     void releaseResources() override { ++released; }
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override
     {
+        if (info.numSamples <= 0)
+            return;
         for (int c = 0; c < info.buffer->getNumChannels(); ++c)
             juce::FloatVectorOperations::fill (info.buffer->getWritePointer (c, info.startSample), values[(size_t) c], info.numSamples);
     }
