@@ -6,6 +6,27 @@ import { Icon } from "./Icon";
 import { batchActions } from "../state/actions";
 import { formatClock, formatProgress, progressFraction } from "../lib/format";
 
+/** The entry loaded for audition, with a button that stops it and unloads the file. */
+function NowPlaying() {
+  const { store, api } = usePage();
+  const w = useWords();
+  const t = store.transport.value;
+  if (t.id === "") return null;
+  const entry = store.rows.value[Number(t.id)]?.entry.value;
+  const name = entry ? entry.filename || entry.relativePath : t.id;
+  return (
+    <span class={`now-playing ${t.playing ? "playing" : ""}`} data-testid="now-playing">
+      <Icon name={t.playing ? "play" : "pause"} size={10} />
+      <span class="np-name" title={name}>{name}</span>
+      <span class="np-lane">{t.lane === "after" ? w.after : w.before}</span>
+      <button type="button" class="mini" aria-label={w.stopPreview(name)} title={w.stopPreview(name)}
+        data-testid="stop-preview" onClick={() => void api.stopPreview(true)}>
+        <Icon name="stop" size={11} />
+      </button>
+    </span>
+  );
+}
+
 export function StatusBar() {
   const { store } = usePage();
   const w = useWords();
@@ -19,6 +40,7 @@ export function StatusBar() {
       <span class="status-text" role="status" aria-live="polite" title={app.statusText} data-testid="status-text">
         {app.statusText}
       </span>
+      <NowPlaying />
       {showProgress && (
         <span class="progress-wrap">
           <span

@@ -146,8 +146,11 @@ describe("rows", () => {
     await p.getByTestId("play-before-1").click();
     await p.getByTestId("row-1").focus();
     await p.keyboard.press("Space");
+    expect(await p.getByTestId("now-playing").innerText()).toContain("02 Northern Lights.flac");
+    await screenshot(p, "playing-en-light");
+    await p.getByTestId("stop-preview").click();
     await settle(p);
-    expect(await calls(p)).toEqual([["setPreviewLane", "1", "before"], ["pausePreview"], ["pausePreview"]]);
+    expect(await calls(p)).toEqual([["setPreviewLane", "1", "before"], ["pausePreview"], ["pausePreview"], ["stopPreview", true]]);
   });
 
   it("updates one row from entryAnalyzed without touching the others", async () => {
