@@ -245,7 +245,7 @@ std::function<void()> BackgroundJobRunner::runAnalysis (Request& job)
     };
 }
 
-std::function<void()> BackgroundJobRunner::runPreviewProcessing (Request& job)
+void BackgroundJobRunner::runOnCandidates (Request& job, const EntryWork& work)
 {
     auto& entries = job.entries;
     const auto candidates = processCandidates (entries);
@@ -254,7 +254,7 @@ std::function<void()> BackgroundJobRunner::runPreviewProcessing (Request& job)
 
     std::vector<std::function<void()>> items;
     for (int i : candidates)
-        items.push_back ([this, &job, &entries, i] {
+        items.push_back ([this, &job, &entries, &work, i] {
             if (stopRequested())
                 return;
             auto& entry = entries[(size_t) i];
@@ -264,78 +264,61 @@ std::function<void()> BackgroundJobRunner::runPreviewProcessing (Request& job)
             };
             entry.status = EntryStatus::processing;
             report();
-
-            auto options = optionsFrom (job.settings);
-            options.gainLinear = decibelsToGain (entry.appliedGainDb);
-            options.clampToFullScale = true;
-            juce::AudioFormatManager formats;
+            juce::AudioFormatManager formats; // each task its own: managers are not shared
             registerAudioFormats (formats);
-            entry.processed = makeLevelCheck (analyzeFile (formats, entry.file, options), job.settings);
-            entry.status = entry.processed.ok ? EntryStatus::done : EntryStatus::failed;
-            entry.statusMessage = entry.processed.message;
-            if (entry.processed.ok)
+            if (work (formats, entry))
                 ++doneCount;
             report();
         });
     runOnPool (items, writeJobWaitMs);
+}
+
+std::function<void()> BackgroundJobRunner::runPreviewProcessing (Request& job)
+{
+    runOnCandidates (job, [&settings = job.settings] (juce::AudioFormatManager& formats, FileEntry& entry) {
+        auto options = optionsFrom (settings);
+        options.gainLinear = decibelsToGain (entry.appliedGainDb);
+        options.clampToFullScale = true;
+        entry.processed = makeLevelCheck (analyzeFile (formats, entry.file, options), settings);
+        entry.status = entry.processed.ok ? EntryStatus::done : EntryStatus::failed;
+        entry.statusMessage = entry.processed.message;
+        return entry.processed.ok;
+    });
 
     if (job.onEntriesFinished == nullptr)
         return {};
-    return [callback = std::move (job.onEntriesFinished), entries = std::move (entries)]() mutable {
+    return [callback = std::move (job.onEntriesFinished), entries = std::move (job.entries)]() mutable {
         callback (std::move (entries));
     };
 }
 
 std::function<void()> BackgroundJobRunner::runExport (Request& job)
 {
-    auto& entries = job.entries;
     const auto& settings = job.settings;
     // Every output path is fixed before the first write, so parallel writers never race for a name.
-    planExportPaths (entries, settings, job.outputFolder);
-    const auto candidates = processCandidates (entries);
-    doneCount = 0;
-    totalCount = (int) candidates.size();
-
-    std::vector<std::function<void()>> items;
-    for (int i : candidates)
-        items.push_back ([this, &job, &entries, &settings, i] {
-            if (stopRequested())
-                return;
-            auto& entry = entries[(size_t) i];
-            auto report = [&] {
-                if (job.onEntryOutcome != nullptr)
-                    job.onEntryOutcome (i, outcomeOf (entry), doneCount.load(), totalCount.load());
-            };
-            entry.status = EntryStatus::processing;
-            report();
-
-            juce::AudioFormatManager formats;
-            registerAudioFormats (formats);
-            entry.exported = {};
-            const auto written = writeLevelledFile (formats, entry, settings, job.outputFolder,
-                                                    decibelsToGain (entry.appliedGainDb), &cancelFlag);
-            if (written.ok)
-            {
-                entry.outputPath = written.path;
-                entry.status = EntryStatus::done;
-                verifyExportedEntry (formats, entry, settings, cancelFlag.load());
-                ++doneCount;
-            }
-            else
-            {
-                entry.outputPath.clear();
-                entry.status = EntryStatus::failed;
-                entry.statusMessage = written.error;
-            }
-            report();
-        });
-    runOnPool (items, writeJobWaitMs);
+    planExportPaths (job.entries, settings, job.outputFolder);
+    runOnCandidates (job, [this, &job, &settings] (juce::AudioFormatManager& formats, FileEntry& entry) {
+        entry.exported = {};
+        const auto written = writeLevelledFile (formats, entry, settings, job.outputFolder,
+                                                decibelsToGain (entry.appliedGainDb), &cancelFlag);
+        if (! written.ok)
+        {
+            entry.outputPath.clear();
+            entry.status = EntryStatus::failed;
+            entry.statusMessage = written.error;
+            return false;
+        }
+        entry.outputPath = written.path;
+        entry.status = EntryStatus::done;
+        verifyExportedEntry (formats, entry, settings, cancelFlag.load());
+        return true;
+    });
 
     ExportOutcome outcome;
     outcome.cancelled = cancelFlag.load();
-    if (shouldWriteExportReport (entries, settings, outcome.cancelled))
+    if (shouldWriteExportReport (job.entries, settings, outcome.cancelled))
     {
-        const auto written = writeExportReport (entries, settings, exportReportFolder (settings, job.outputFolder),
+        const auto written = writeExportReport (job.entries, settings, exportReportFolder (settings, job.outputFolder),
                                                 juce::Time::currentTimeMillis());
         outcome.reportFiles = written.reportFiles;
         outcome.reportError = written.reportError;

@@ -4,6 +4,7 @@
 #include "jobs/ImportResult.h"
 #include "settings/AppSettings.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
 #include <atomic>
@@ -107,6 +108,11 @@ private:
     std::function<void()> runAnalysis (Request&);
     std::function<void()> runPreviewProcessing (Request&);
     std::function<void()> runExport (Request&);
+
+    /** Works on every analyzed or warning entry of the job on the pool, reporting each entry as
+        processing and again after its work; work returns whether the entry succeeded. */
+    using EntryWork = std::function<bool (juce::AudioFormatManager&, FileEntry&)>;
+    void runOnCandidates (Request& job, const EntryWork& work);
 
     /** Runs the work items on a pool of this job; stops early on cancel or exit, waiting at most
         waitForRunningMs (-1: without limit) for items already running. */
