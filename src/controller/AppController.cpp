@@ -98,14 +98,25 @@ void AppController::setBusy (bool on)
         return;
     }
 
-    int remaining = 0;
     int generation = 0;
     {
         const juce::ScopedLock sl (lock);
         if (! busy.load())
             return;
-        remaining = minimumBusyMs - (int) (nowMs() - state.busySinceMs);
         generation = ++state.busyGeneration;
+    }
+    endBusyAfterMinimum (generation);
+}
+
+void AppController::endBusyAfterMinimum (int generation)
+{
+    int remaining = 0;
+    {
+        const juce::ScopedLock sl (lock);
+        // A newer busy request, or an end that already happened, wins.
+        if (generation != state.busyGeneration || ! busy.load())
+            return;
+        remaining = minimumBusyMs - (int) (nowMs() - state.busySinceMs);
         if (remaining <= 0)
             busy = false;
     }
@@ -114,17 +125,11 @@ void AppController::setBusy (bool on)
         notifyBusyChanged (false);
         return;
     }
-    // The indicator stays on for the minimum time, unless a newer busy request came meanwhile.
+    // The indicator stays on for the minimum time; the timer may fire a little early, so the
+    // delayed call measures again and waits for the rest when needed.
     juce::Timer::callAfterDelay (remaining, [this, alive = aliveToken, generation] {
-        if (! alive->load())
-            return;
-        {
-            const juce::ScopedLock sl (lock);
-            if (generation != state.busyGeneration || ! busy.load())
-                return;
-            busy = false;
-        }
-        notifyBusyChanged (false);
+        if (alive->load())
+            endBusyAfterMinimum (generation);
     });
 }
 

@@ -207,6 +207,7 @@ private:
     static void postIfAlive (const AliveToken&, std::function<void()>);
     bool isCurrentToken (int token) const noexcept { return token != 0 && token == jobToken.load(); }
     void setBusy (bool);
+    void endBusyAfterMinimum (int generation);
     double nowMs() const;
     void endStaleJob();
     void abandonJob();

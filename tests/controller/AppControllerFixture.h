@@ -26,6 +26,8 @@ public:
     std::vector<std::string> events;
     bool probeLock = false;
     int lockHeldDuringCall = 0;
+    /** Called after each event is noted (a test may act from inside a notification). */
+    std::function<void (const std::string&)> onEvent;
     std::vector<int> entryTotals;
 
     void appStateChanged (AppController& c) override { note (c, "state"); }
@@ -61,13 +63,24 @@ private:
     void note (AppController& c, const std::string& word)
     {
         events.push_back (word);
-        if (! probeLock)
-            return;
+        if (probeLock)
+            checkLockIsFree (c);
+        if (onEvent)
+            onEvent (word);
+    }
+
+    void checkLockIsFree (AppController& c)
+    {
         // Another thread must get the lock at once: the controller does not hold it while calling us.
+        // A reader that never gets the lock is kept, not waited for here, so that a failure does
+        // not hang the test.
         auto reader = std::async (std::launch::async, [&c] { return c.statusText(); });
         if (reader.wait_for (std::chrono::seconds (10)) != std::future_status::ready)
             ++lockHeldDuringCall;
+        readers.push_back (std::move (reader));
     }
+
+    std::vector<std::future<juce::String>> readers;
 };
 
 class AppControllerFixture : public ::testing::Test

@@ -1,0 +1,324 @@
+// The batch-wide commands and the job machinery: the busy window, cancel, clear, the idle summary,
+// and the results dropped once the controller is gone.
+
+#include "AppControllerFixture.h"
+
+namespace
+{
+using Events = std::vector<std::string>;
+
+class AppControllerJobsTest : public AppControllerFixture
+{
+protected:
+    /** Files that take the workers a while, so that a test can act in the middle of a job. */
+    juce::StringArray longTones (int count)
+    {
+        juce::StringArray paths;
+        for (int i = 0; i < count; ++i)
+            paths.add (tone ("long" + juce::String (i) + ".wav", 0.2, 6.0).getFullPathName());
+        return paths;
+    }
+
+    int countOf (EntryStatus status) const
+    {
+        const auto s = statuses();
+        return (int) std::count (s.begin(), s.end(), status);
+    }
+};
+} // namespace
+
+TEST_F (AppControllerJobsTest, AnalyseOnAnEmptyBatchDoesNothing)
+{
+    makeController();
+    events.clear();
+    controller->analyzeAll();
+    EXPECT_TRUE (events.events.empty());
+    EXPECT_FALSE (controller->isBusy());
+    EXPECT_EQ (controller->jobKind(), JobKind::none);
+    runMessageLoopFor (50);
+    EXPECT_TRUE (events.events.empty());
+}
+
+TEST_F (AppControllerJobsTest, ABusyIndicatorShownForAtLeastTheMinimumTreatsCommandsAsBusy)
+{
+    struct Case
+    {
+        double jobMs;        // how long the job took by the controller's clock
+        bool busyAfterJob;   // still busy when the job's end has been handled
+    };
+    const auto a = tone ("a.wav");
+    const auto b = temp.file ("elsewhere/b.wav");
+    ASSERT_TRUE (writeAudioFile (b, sine (2, rate, 0.5, 500.0, 0.2), rate));
+    for (const auto& c : { Case { 100.0, true }, Case { 200.0, true }, Case { 300.0, false }, Case { 400.0, false } })
+    {
+        SCOPED_TRACE (c.jobMs);
+        controller.reset();
+        settingsFolder().deleteRecursively();
+        makeController();
+        importAndWait ({ a.getFullPathName() });
+        ASSERT_EQ (statuses(), (std::vector<EntryStatus> { EntryStatus::analyzed }));
+
+        // The clock stands still at the start and has moved on by jobMs at the end.
+        clockStepMs = 0.0;
+        clockMs = 10000.0;
+        events.clear();
+        controller->analyzeAll();
+        clockMs += c.jobMs;
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return controller->jobKind() == JobKind::none; }, 20000));
+        EXPECT_EQ (controller->isBusy(), c.busyAfterJob);
+        if (! c.busyAfterJob)
+        {
+            EXPECT_EQ (events.ordered(), (Events { "busy:1", "state", "busy:0", "state" }));
+            clockStepMs = 1000.0;
+            continue;
+        }
+
+        // The runner is idle, yet every command meets a busy controller.
+        const auto before = entries();
+        events.clear();
+        controller->analyzeAll();
+        controller->importPaths ({ b.getFullPathName() });
+        controller->clearBatch();
+        controller->setTargetLevel (-230);
+        controller->setEntryOffset (0, 3.0f);
+        EXPECT_TRUE (events.events.empty());
+        controller->previewProcess();
+        controller->exportAll();
+        EXPECT_EQ (events.events, (Events { "state", "state" }));
+        EXPECT_EQ (controller->jobKind(), JobKind::none);
+        EXPECT_EQ (entries().size(), before.size());
+        EXPECT_EQ (entries()[0].userOffsetDb, 0.0);
+        EXPECT_EQ (controller->settings().targetRmsDbfs, -18.0f);
+
+        // ... until the indicator goes off by itself when the rest of the minimum has passed.
+        clockMs += AppController::minimumBusyMs - c.jobMs;
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! controller->isBusy(); }, 5000));
+        EXPECT_EQ (events.events.back(), "busy:0");
+        clockStepMs = 1000.0;
+    }
+}
+
+TEST_F (AppControllerJobsTest, WithTheRealClockAQuickJobStaysBusyForTheMinimum)
+{
+    realClock = true;
+    tone ("a.wav");
+    makeController();
+    importAndWait ({ music().getFullPathName() });
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    controller->analyzeAll(); // nothing pending: the job ends almost at once
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! controller->isBusy(); }, 5000));
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - start, AppController::minimumBusyMs - 5.0);
+    EXPECT_EQ (events.events.back(), "busy:0");
+}
+
+TEST_F (AppControllerJobsTest, CancelDuringAnalysisKeepsWhatWasStoredAndLeavesTheRestPending)
+{
+    const auto paths = longTones (6);
+    makeController();
+    int cancelledAt = -1;
+    events.onEvent = [&] (const std::string& word) {
+        if (cancelledAt < 0 && word.rfind ("entry:", 0) == 0)
+        {
+            cancelledAt = std::stoi (word.substr (6));
+            controller->cancelJob();
+        }
+    };
+    controller->importPaths (paths);
+    ASSERT_TRUE (waitIdle());
+    ASSERT_GE (cancelledAt, 0);
+    runMessageLoopFor (100); // late results of the cancelled job, if any, arrive and are dropped
+
+    const auto batch = entries();
+    ASSERT_EQ (batch.size(), 6u);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (batch[(size_t) i].status, i == cancelledAt ? EntryStatus::analyzed : EntryStatus::pending) << i;
+    EXPECT_EQ (events.count ("entry:" + std::to_string (cancelledAt)), 1);
+    EXPECT_EQ ((int) events.entryTotals.size(), 1);
+    EXPECT_EQ (controller->statusText(), "Cancelled");
+    EXPECT_EQ (controller->statusLevel(), StatusLevel::warning);
+    EXPECT_EQ (controller->progressTotal(), 0);
+    EXPECT_FALSE (controller->isCancellable());
+
+    // The next analysis measures the rest.
+    controller->analyzeAll();
+    ASSERT_TRUE (waitIdle());
+    EXPECT_EQ (countOf (EntryStatus::analyzed), 6);
+}
+
+TEST_F (AppControllerJobsTest, CancelDuringExportReturnsEntriesInProgressAndKeepsFinishedOnes)
+{
+    const auto paths = longTones (4);
+    makeController();
+    importAndWait (paths);
+    previewAndWait();
+    ASSERT_TRUE (controller->isExportReady());
+
+    // Cancelled as soon as one file is written and another one is being written.
+    std::vector<FileEntry> atCancel, afterCancel;
+    events.onEvent = [&] (const std::string& word) {
+        if (! atCancel.empty() || word != "progress")
+            return;
+        const auto now = entries();
+        const auto written = std::count_if (now.begin(), now.end(), [] (const FileEntry& e) {
+            return e.status == EntryStatus::done && e.outputPath.isNotEmpty();
+        });
+        const auto writing = std::count_if (now.begin(), now.end(),
+                                            [] (const FileEntry& e) { return e.status == EntryStatus::processing; });
+        if (written >= 1 && writing >= 1)
+        {
+            atCancel = now;
+            controller->cancelJob();
+            afterCancel = entries();
+        }
+    };
+    controller->exportAll();
+    ASSERT_TRUE (waitIdle());
+    ASSERT_FALSE (atCancel.empty());
+    runMessageLoopFor (100);
+
+    const auto after = entries();
+    for (size_t i = 0; i < after.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        if (atCancel[i].status == EntryStatus::processing)
+        {
+            EXPECT_EQ (after[i].status, EntryStatus::analyzed);
+            EXPECT_TRUE (after[i].statusMessage.isEmpty());
+        }
+        else
+        {
+            // Written ones stay done; those not reached yet keep what the preview left.
+            EXPECT_EQ (after[i].status, atCancel[i].status);
+            EXPECT_EQ (after[i].outputPath, atCancel[i].outputPath);
+        }
+        // Late outcomes of the cancelled job were dropped.
+        EXPECT_EQ (after[i].status, afterCancel[i].status);
+        EXPECT_EQ (after[i].outputPath, afterCancel[i].outputPath);
+    }
+    EXPECT_EQ (controller->statusText(), "Cancelled");
+    EXPECT_EQ (controller->statusLevel(), StatusLevel::warning);
+    EXPECT_EQ (controller->jobKind(), JobKind::none);
+    EXPECT_FALSE (controller->lastExport().present); // the cancelled export's end was dropped
+}
+
+TEST_F (AppControllerJobsTest, IdleSummaryCountsSilentTracksAndWarningsAsAnalysed)
+{
+    tone ("a.wav");
+    tone ("b.wav", 0.2);
+    tone ("c.wav", 0.003);  // needs more gain than allowed: a clamped plan
+    silentFile ("d.wav");
+    const auto broken = tone ("e.wav");
+    makeController();
+    importAndWait ({ music().getChildFile ("a.wav").getFullPathName(), music().getChildFile ("b.wav").getFullPathName(),
+                     music().getChildFile ("c.wav").getFullPathName(), music().getChildFile ("d.wav").getFullPathName(),
+                     broken.getFullPathName() });
+    EXPECT_EQ (statuses(), (std::vector<EntryStatus> { EntryStatus::analyzed, EntryStatus::analyzed, EntryStatus::warning,
+                                                       EntryStatus::skipped, EntryStatus::analyzed }));
+    EXPECT_EQ (controller->statusText(), "5 files, analyzed 5, warnings 1, done 0");
+    EXPECT_EQ (controller->statusLevel(), StatusLevel::warning);
+
+    // The broken file fails its render; a re-plan brings the rendered ones back to analysed.
+    ASSERT_TRUE (broken.replaceWithText ("not audio"));
+    previewAndWait();
+    EXPECT_EQ (entries()[4].status, EntryStatus::failed);
+    controller->setEntryOffset (0, 0.5f);
+    EXPECT_EQ (statuses(), (std::vector<EntryStatus> { EntryStatus::analyzed, EntryStatus::analyzed, EntryStatus::warning,
+                                                       EntryStatus::skipped, EntryStatus::failed }));
+    EXPECT_EQ (controller->statusText(), "5 files, analyzed 4, warnings 1, done 0, failed 1");
+    EXPECT_EQ (controller->statusLevel(), StatusLevel::error);
+}
+
+TEST_F (AppControllerJobsTest, ClearEmptiesTheBatchAndItsRootButNotWhileBusy)
+{
+    makeController();
+    importAndWait ({ tone ("a.wav").getFullPathName() });
+    previewAndWait();
+    ASSERT_TRUE (controller->isExportReady());
+
+    controller->importPaths ({ tone ("b.wav").getFullPathName() });
+    controller->clearBatch(); // busy: ignored
+    ASSERT_TRUE (waitIdle());
+    EXPECT_EQ (entries().size(), 2u);
+
+    events.clear();
+    controller->clearBatch();
+    EXPECT_EQ (events.ordered(), (Events { "state" }));
+    EXPECT_FALSE (controller->hasBatch());
+    EXPECT_TRUE (controller->batchRoot().isEmpty());
+    EXPECT_FALSE (controller->isExportReady());
+    EXPECT_EQ (controller->statusText(), "Drop audio to start");
+    EXPECT_EQ (controller->statusLevel(), StatusLevel::idle);
+    EXPECT_EQ (controller->previewController().snapshot(), PreviewTransportSnapshot {});
+}
+
+TEST_F (AppControllerJobsTest, EntryLookupIsStrict)
+{
+    makeController();
+    importAndWait ({ tone ("a.wav").getFullPathName(), tone ("b.wav").getFullPathName(), tone ("c.wav").getFullPathName(),
+                     tone ("d.wav").getFullPathName() });
+    const std::pair<const char*, int> cases[] = { { "3", 3 },  { "0", 0 },   { "3 ", 3 },  { " 3", 3 }, { "03", -1 },
+                                                  { "3a", -1 }, { "4", -1 },  { "-1", -1 }, { "", -1 },  { "+1", -1 },
+                                                  { "-0", -1 }, { "99999999999", -1 } };
+    const auto batch = entries();
+    for (const auto& [id, index] : cases)
+    {
+        SCOPED_TRACE (id);
+        FileEntry found;
+        ASSERT_EQ (controller->findEntryById (id, found), index >= 0);
+        if (index >= 0)
+            EXPECT_EQ (found.file, batch[(size_t) index].file);
+    }
+}
+
+TEST_F (AppControllerJobsTest, ResultsArrivingAfterShutdownChangeNothing)
+{
+    const auto paths = longTones (4);
+    makeController();
+    importAndWait ({ paths[0] });
+    controller->setTargetLevel (-200); // pending again, to be measured by the next analysis
+    controller->analyzeAll();
+    ASSERT_TRUE (controller->isBusy());
+    controller->shutdown();
+    events.clear();
+    runMessageLoopFor (500); // the cancelled job ends and posts its end
+    EXPECT_TRUE (events.events.empty());
+    EXPECT_EQ (statuses(), (std::vector<EntryStatus> { EntryStatus::pending }));
+    EXPECT_EQ (controller->jobKind(), JobKind::analyze); // the job's end never reached the controller
+}
+
+TEST_F (AppControllerJobsTest, AControllerDestroyedMidJobIsNeverCalledBack)
+{
+    const auto paths = longTones (4);
+    for (const bool exportJob : { false, true })
+    {
+        SCOPED_TRACE (exportJob ? "export" : "import");
+        makeController();
+        if (exportJob)
+        {
+            importAndWait (paths);
+            previewAndWait();
+            controller->exportAll();
+            runMessageLoopUntil ([&] { return controller->progressDone() > 0; }, 20000);
+        }
+        else
+        {
+            controller->importPaths (paths);
+            runMessageLoopUntil ([&] { return controller->jobKind() == JobKind::analyze; }, 20000);
+        }
+        const auto written = [&] {
+            juce::StringArray paths;
+            for (const auto& f : music().findChildFiles (juce::File::findFiles, true, "*.wav"))
+                paths.add (f.getFullPathName());
+            paths.sort (false);
+            return paths;
+        };
+        controller.reset(); // with results of the running job still on their way
+        const auto eventsBefore = events.events.size();
+        const auto filesBefore = written();
+        runMessageLoopFor (300);
+        // The job was stopped and joined by the destruction, and no posted result reached anyone
+        // (the sanitizer builds also report any use of the destroyed controller).
+        EXPECT_EQ (events.events.size(), eventsBefore);
+        EXPECT_EQ (written(), filesBefore);
+    }
+}

@@ -1,0 +1,306 @@
+// Preview-process and export from the controller's side: when they start, their summaries, levels
+// and export summary, and the reveal commands.
+
+#include "AppControllerFixture.h"
+
+#include "export/OutputPath.h"
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace
+{
+using Events = std::vector<std::string>;
+
+class AppControllerOutputTest : public AppControllerFixture
+{
+protected:
+    /** Two tones that land on the default target, imported and analysed. */
+    void importTwoTones()
+    {
+        importAndWait ({ tone ("a.wav", 0.25).getFullPathName(), tone ("Sub/b.wav", 0.2).getFullPathName() });
+        ASSERT_EQ (statuses(), std::vector<EntryStatus> (2, EntryStatus::analyzed));
+    }
+
+    /** The command changed nothing but sent one appStateChanged. */
+    void expectOnlyStateChanged (const std::function<void()>& command)
+    {
+        const auto before = statuses();
+        events.clear();
+        command();
+        EXPECT_EQ (events.events, (Events { "state" }));
+        EXPECT_FALSE (controller->isBusy());
+        EXPECT_EQ (controller->jobKind(), JobKind::none);
+        runMessageLoopFor (20);
+        EXPECT_EQ (events.events, (Events { "state" }));
+        EXPECT_EQ (statuses(), before);
+    }
+
+    /** Limits the size of any file this process writes, for as long as it lives. */
+    struct FileSizeLimit
+    {
+        explicit FileSizeLimit (rlim_t bytes)
+        {
+            getrlimit (RLIMIT_FSIZE, &saved);
+            previousHandler = std::signal (SIGXFSZ, SIG_IGN); // a write past the limit fails instead
+            rlimit limited = saved;
+            limited.rlim_cur = bytes;
+            setrlimit (RLIMIT_FSIZE, &limited);
+        }
+        ~FileSizeLimit()
+        {
+            setrlimit (RLIMIT_FSIZE, &saved);
+            std::signal (SIGXFSZ, previousHandler);
+        }
+        rlimit saved {};
+        void (*previousHandler) (int) = nullptr;
+    };
+};
+} // namespace
+
+TEST_F (AppControllerOutputTest, PreviewProcessWithNothingToRenderOnlyNotifies)
+{
+    makeController();
+    expectOnlyStateChanged ([&] { controller->previewProcess(); }); // empty batch
+
+    importAndWait ({ silentFile ("quiet.wav").getFullPathName() });
+    ASSERT_EQ (statuses(), (std::vector<EntryStatus> { EntryStatus::skipped }));
+    expectOnlyStateChanged ([&] { controller->previewProcess(); }); // only a silent entry
+
+    importAndWait ({ tone ("a.wav").getFullPathName() });
+    controller->setTargetLevel (-230);
+    ASSERT_EQ (statuses(), (std::vector<EntryStatus> { EntryStatus::skipped, EntryStatus::pending }));
+    expectOnlyStateChanged ([&] { controller->previewProcess(); }); // pending and skipped
+}
+
+TEST_F (AppControllerOutputTest, ExportIsRefusedUntilAPreviewAndAgainAfterAnyChange)
+{
+    makeController();
+    importTwoTones();
+    expectOnlyStateChanged ([&] { controller->exportAll(); }); // not previewed yet
+
+    struct Case
+    {
+        const char* change;
+        std::function<void()> apply;
+    };
+    const Case cases[] = {
+        { "re-plan: entry offset", [&] { controller->setEntryOffset (0, 1.5f); } },
+        { "re-plan: gain mode", [&] { controller->setGainMode (true); } },
+        { "re-measure: maximum gain up", [&] { controller->setMaxGainUpDb (30.0f); } },
+        { "re-measure: target", [&] { controller->setTargetLevel (-200); } },
+        { "batch content: import", [&] { importAndWait ({ tone ("c.wav").getFullPathName() }); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.change);
+        controller->analyzeAll();
+        ASSERT_TRUE (waitIdle());
+        previewAndWait();
+        ASSERT_TRUE (controller->isExportReady());
+
+        c.apply();
+        EXPECT_FALSE (controller->isExportReady());
+        EXPECT_FALSE (controller->isBatchPreviewed());
+        expectOnlyStateChanged ([&] { controller->exportAll(); });
+    }
+
+    // A preview again allows it.
+    controller->analyzeAll();
+    ASSERT_TRUE (waitIdle());
+    previewAndWait();
+    controller->exportAll();
+    EXPECT_TRUE (controller->isBusy());
+    EXPECT_EQ (controller->jobKind(), JobKind::exportFiles);
+    ASSERT_TRUE (waitIdle());
+    EXPECT_TRUE (controller->lastExport().present);
+}
+
+TEST_F (AppControllerOutputTest, PreviewSummaryAndLevelFollowTheVerdicts)
+{
+    makeController();
+    importTwoTones();
+
+    // The start step runs from a posted call: busy, but no job yet.
+    events.clear();
+    controller->previewProcess();
+    EXPECT_TRUE (controller->isBusy());
+    EXPECT_EQ (controller->jobKind(), JobKind::none);
+    EXPECT_EQ (events.ordered(), (Events { "busy:1" }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return controller->jobKind() == JobKind::preview; }, 5000));
+    EXPECT_EQ (controller->statusText(), "Processing… 0 / 2");
+    EXPECT_EQ (controller->progressTotal(), 2);
+    EXPECT_TRUE (controller->isCancellable());
+    ASSERT_TRUE (waitIdle());
+    EXPECT_EQ (controller->statusText(), "Processed 2, on target 2, ready to export");
+    EXPECT_EQ (controller->statusLevel(), StatusLevel::idle);
+    for (const auto& e : entries())
+    {
+        EXPECT_EQ (e.status, EntryStatus::done);
+        EXPECT_TRUE (e.processed.ok);
+        EXPECT_TRUE (e.processed.withinTolerance);
+    }
+
+    // With the ceiling off, a large offset drives the second file into full scale.
+    controller->setPeakCeiling (false, -1.0f);
+    controller->analyzeAll();
+    ASSERT_TRUE (waitIdle());
+    controller->setEntryOffset (1, 24.0f);
+    previewAndWait();
+    const auto clipped = entries()[1].processed;
+    EXPECT_TRUE (clipped.ok);
+    EXPECT_TRUE (clipped.clipped);
+    EXPECT_TRUE (controller->statusText().startsWith ("Processed 2, on target 1, off target 1")) << controller->statusText();
+    EXPECT_TRUE (controller->statusText().contains (", clipped 1, ready to export")) << controller->statusText();
+    EXPECT_EQ (controller->statusLevel(), StatusLevel::warning);
+    EXPECT_TRUE (controller->isExportReady());
+}
+
+TEST_F (AppControllerOutputTest, ExportSummaryFollowsTheVerificationSetting)
+{
+    struct Case
+    {
+        int verify;
+        const char* status;
+        int verified;
+        int reports;
+    };
+    const Case cases[] = {
+        { AppSettings::verifyOff, "Exported 2 files", 0, 0 },
+        { AppSettings::verifyMeasure, "Exported 2 files, verified 2, on target 2", 2, 0 },
+        { AppSettings::verifyCsv, "Exported 2 files, verified 2, on target 2", 2, 1 },
+    };
+    makeController();
+    importTwoTones();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.verify);
+        controller->setExportVerify (c.verify);
+        controller->analyzeAll();
+        ASSERT_TRUE (waitIdle());
+        previewAndWait();
+        exportAndWait();
+        EXPECT_EQ (controller->statusText(), c.status);
+        EXPECT_EQ (controller->statusLevel(), StatusLevel::idle);
+        const auto summary = controller->lastExport();
+        EXPECT_TRUE (summary.present);
+        EXPECT_EQ (summary.exported, 2);
+        EXPECT_EQ (summary.failed, 0);
+        EXPECT_EQ (summary.verified, c.verified);
+        EXPECT_EQ (summary.withinTolerance, 2); // judged by the processed checks when not verified
+        EXPECT_EQ (summary.reportFiles.size(), c.reports);
+        EXPECT_EQ (controller->revealExportReport(), c.reports > 0);
+    }
+}
+
+TEST_F (AppControllerOutputTest, AFailedFileMakesTheExportAnError)
+{
+    makeController();
+    importTwoTones();
+    previewAndWait();
+    ASSERT_TRUE (entries()[1].file.replaceWithText ("no longer audio"));
+    exportAndWait();
+
+    const auto batch = entries();
+    EXPECT_EQ (batch[0].status, EntryStatus::done);
+    EXPECT_EQ (batch[1].status, EntryStatus::failed);
+    EXPECT_TRUE (batch[1].statusMessage.isNotEmpty());
+    EXPECT_TRUE (batch[1].outputPath.isEmpty());
+    EXPECT_EQ (controller->statusText(), "Export failed for 1 files");
+    EXPECT_EQ (controller->statusLevel(), StatusLevel::error);
+    const auto summary = controller->lastExport();
+    EXPECT_TRUE (summary.present);
+    EXPECT_EQ (summary.exported, 1);
+    EXPECT_EQ (summary.failed, 1);
+    // The failed entry keeps its valid render, so a second export may try it again.
+    EXPECT_TRUE (controller->isExportReady());
+}
+
+TEST_F (AppControllerOutputTest, AReportThatCannotBeWrittenIsShownAsAWarning)
+{
+    // One short file and many silent ones: the report (a row per entry) outgrows the audio file.
+    makeController();
+    const auto small = music().getChildFile ("a.wav");
+    ASSERT_TRUE (writeAudioFile (small, sine (1, 8000.0, 0.1, 1000.0, 0.25), 8000.0, 16));
+    juce::StringArray paths { small.getFullPathName() };
+    for (int i = 0; i < 60; ++i)
+        paths.add (silentFile ("silent" + juce::String (i) + ".wav", 0.01).getFullPathName());
+    importAndWait (paths);
+    previewAndWait();
+    exportAndWait();
+    const auto first = controller->lastExport();
+    ASSERT_EQ (first.reportFiles.size(), 1);
+    const auto reportBytes = juce::File (first.reportFiles[0]).getSize();
+    const auto audioBytes = juce::File (entries()[0].outputPath).getSize();
+    ASSERT_LT (audioBytes * 2, reportBytes);
+
+    {
+        const FileSizeLimit limit ((rlim_t) (audioBytes + reportBytes) / 2);
+        exportAndWait();
+    }
+    const auto summary = controller->lastExport();
+    EXPECT_TRUE (summary.present);
+    EXPECT_EQ (summary.exported, 1);
+    EXPECT_EQ (summary.failed, 0);
+    EXPECT_TRUE (summary.reportFiles.isEmpty());
+    EXPECT_TRUE (summary.reportError.isNotEmpty());
+    EXPECT_EQ (controller->statusText(), summary.reportError);
+    EXPECT_EQ (controller->statusLevel(), StatusLevel::warning);
+    EXPECT_EQ (entries()[0].status, EntryStatus::done);
+}
+
+TEST_F (AppControllerOutputTest, ASecondExportRightAfterTheFirstWritesTheFilesAgain)
+{
+    makeController();
+    importTwoTones();
+    previewAndWait();
+    exportAndWait();
+    const auto first = controller->lastExport();
+    ASSERT_TRUE (controller->isExportReady());
+    std::vector<juce::File> written;
+    for (const auto& e : entries())
+    {
+        written.emplace_back (e.outputPath);
+        ASSERT_TRUE (written.back().deleteFile());
+    }
+
+    exportAndWait();
+    const auto second = controller->lastExport();
+    EXPECT_EQ (second.exported, 2);
+    EXPECT_GE (second.completedAtMs, first.completedAtMs);
+    for (const auto& f : written)
+        EXPECT_TRUE (f.existsAsFile()) << f.getFullPathName();
+    EXPECT_EQ (statuses(), std::vector<EntryStatus> (2, EntryStatus::done));
+}
+
+TEST_F (AppControllerOutputTest, RevealShowsTheExportFolderOrTheOutputDirectoryWhenTheyExist)
+{
+    makeController();
+    EXPECT_FALSE (controller->revealOutputFolder()); // nothing chosen yet
+    EXPECT_FALSE (controller->revealExportReport()); // no export yet
+    EXPECT_TRUE (openedFolders.empty());
+
+    importTwoTones();
+    EXPECT_FALSE (controller->revealExportReport());
+    EXPECT_TRUE (controller->revealOutputFolder()); // no export folder yet: the output directory
+    ASSERT_EQ (openedFolders.size(), 1u);
+    EXPECT_EQ (openedFolders.back(), music());
+
+    previewAndWait();
+    exportAndWait();
+    EXPECT_TRUE (controller->revealOutputFolder());
+    EXPECT_EQ (openedFolders.back(), exportFolder (controller->settings(), music().getFullPathName()));
+    EXPECT_TRUE (controller->revealExportReport());
+    ASSERT_EQ (shownFiles.size(), 1u);
+    EXPECT_EQ (shownFiles[0], juce::File (controller->lastExport().reportFiles[0]));
+
+    // Gone from the disk: nothing to show.
+    ASSERT_TRUE (shownFiles[0].deleteFile());
+    EXPECT_FALSE (controller->revealExportReport());
+    ASSERT_TRUE (exportFolder (controller->settings(), music().getFullPathName()).deleteRecursively());
+    EXPECT_TRUE (controller->revealOutputFolder());
+    EXPECT_EQ (openedFolders.back(), music());
+    ASSERT_TRUE (music().deleteRecursively());
+    EXPECT_FALSE (controller->revealOutputFolder());
+    EXPECT_EQ (shownFiles.size(), 1u);
+}
