@@ -16,9 +16,12 @@ protected:
     /** Options changed for one test; called on the message thread. */
     virtual PageHost::Tweak tweak() { return nullptr; }
 
+    /** The window's bounds, in logical pixels. */
+    virtual juce::Rectangle<int> windowBounds() { return { 0, 0, 800, 560 }; }
+
     void SetUp() override
     {
-        host = MessageThread::call ([this] { return std::make_shared<PageHost> (tweak()); });
+        host = MessageThread::call ([this] { return std::make_shared<PageHost> (tweak(), windowBounds()); });
         ASSERT_TRUE (waitForReport ("pageReady")) << "the test page never reported ready";
     }
 

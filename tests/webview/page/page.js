@@ -88,6 +88,9 @@ backend.addEventListener("where", () => {
                     devicePixelRatio: window.devicePixelRatio });
 });
 
+for (const type of ["dragenter", "dragover", "drop"])
+  document.addEventListener(type, () => report("pageSawDrag", type));
+
 document.getElementById("clickPad").addEventListener("mousedown", () => report("padClicked", true));
 document.getElementById("first").addEventListener("keydown", (e) => { if (e.key === "Tab") report("tabPressed", true); });
 
