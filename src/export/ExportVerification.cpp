@@ -30,8 +30,9 @@ LevelCheck verifyExportedFile (juce::AudioFormatManager& formats, const juce::Fi
 
 void verifyExportedEntry (juce::AudioFormatManager& formats, FileEntry& entry, const AppSettings& settings, bool cancelled)
 {
-    if (verifiesExports (settings) && ! cancelled)
-        entry.exported = verifyExportedFile (formats, juce::File (entry.outputPath), settings);
+    entry.exported = verifiesExports (settings) && ! cancelled
+                         ? verifyExportedFile (formats, juce::File (entry.outputPath), settings)
+                         : LevelCheck {};
     entry.statusMessage = entry.exported.ok ? entry.exported.message : entry.processed.message;
 }
 

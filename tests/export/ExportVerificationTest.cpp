@@ -60,6 +60,8 @@ TEST_F (ExportVerificationTest, TheEntryStepFollowsTheSettingAndTheCancel)
     entry.outputPath = file.getFullPathName();
     entry.processed.ok = true;
     entry.processed.message = "processed message";
+    entry.exported.ok = true; // left from an earlier export: never carried into this one
+    entry.exported.message = "stale";
 
     struct Case
     {
