@@ -1,0 +1,60 @@
+#include "bridge/ProtocolWords.h"
+
+#include <array>
+
+namespace
+{
+/** The word at position value, or the fallback for a value outside the list. */
+template <size_t N>
+juce::String wordAt (const std::array<const char*, N>& words, int value, const char* fallback)
+{
+    return value >= 0 && value < (int) N ? juce::String (words[(size_t) value]) : juce::String (fallback);
+}
+} // namespace
+
+juce::String entryStatusWord (EntryStatus status)
+{
+    static constexpr std::array<const char*, 7> words { "pending", "analyzed", "warning", "skipped",
+                                                        "processing", "done", "failed" };
+    return wordAt (words, (int) status, "pending");
+}
+
+juce::String statusLevelWord (StatusLevel level)
+{
+    static constexpr std::array<const char*, 4> words { "idle", "busy", "warning", "error" };
+    return wordAt (words, (int) level, "idle");
+}
+
+juce::String jobKindWord (JobKind kind)
+{
+    static constexpr std::array<const char*, 5> words { "none", "import", "analyze", "preview", "export" };
+    return wordAt (words, (int) kind, "none");
+}
+
+juce::String targetModeWord (int mode) { return mode == 1 ? "lufs" : "rms"; }
+
+juce::String gainModeWord (int mode) { return mode == 1 ? "group" : "track"; }
+
+juce::String exportVerifyWord (int mode)
+{
+    static constexpr std::array<const char*, 3> words { "off", "verify", "csv" };
+    return wordAt (words, mode, "off");
+}
+
+juce::String exportFormatWord (int format)
+{
+    static constexpr std::array<const char*, 3> words { "wav", "flac", "aiff" };
+    return wordAt (words, format, "wav");
+}
+
+juce::String exportBitDepthWord (int depth)
+{
+    static constexpr std::array<const char*, 4> words { "source", "16", "24", "32" };
+    return wordAt (words, depth, "source");
+}
+
+juce::String namingModeWord (int mode) { return mode == 1 ? "suffix" : "keep"; }
+
+juce::String uiLanguageWord (int language) { return language == 1 ? "en" : "zh"; }
+
+juce::String uiThemeWord (bool dark) { return dark ? "dark" : "light"; }

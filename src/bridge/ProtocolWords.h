@@ -1,0 +1,23 @@
+#pragma once
+
+#include "controller/JobKind.h"
+#include "controller/StatusLevel.h"
+#include "controller/model/EntryStatus.h"
+
+#include <juce_core/juce_core.h>
+
+// The lower-case words the page protocol uses for the program's enumerations and integer choices.
+// A value outside a table gets the table's fallback word, so a stray stored integer never puts an
+// unknown word on the wire. Pure functions, callable from any thread.
+
+juce::String entryStatusWord (EntryStatus);   // "pending" … "failed"; other: "pending"
+juce::String statusLevelWord (StatusLevel);   // "busy", "warning", "error"; other: "idle"
+juce::String jobKindWord (JobKind);           // "import", "analyze", "preview", "export"; other: "none"
+juce::String targetModeWord (int mode);       // 1 "lufs", other "rms"
+juce::String gainModeWord (int mode);         // 1 "group", other "track"
+juce::String exportVerifyWord (int mode);     // 1 "verify", 2 "csv", other "off"
+juce::String exportFormatWord (int format);   // 1 "flac", 2 "aiff", other "wav"
+juce::String exportBitDepthWord (int depth);  // 1 "16", 2 "24", 3 "32", other "source"
+juce::String namingModeWord (int mode);       // 1 "suffix", other "keep"
+juce::String uiLanguageWord (int language);   // 1 "en", other "zh"
+juce::String uiThemeWord (bool dark);         // "dark" or "light"
