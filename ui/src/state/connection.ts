@@ -3,10 +3,19 @@
 // incomplete (after a document that left the entries out, or an entry it has not seen).
 import type { JuceChannel } from "../native/juce";
 import { onNativeEvent } from "../native/api";
-import { BRIDGE_READY_EVENT, type ChromeMetrics, type NativeFunctions, type StateDocument } from "../native/protocol";
+import {
+  BRIDGE_READY_EVENT,
+  type ChromeMetrics,
+  type NativeFunctions,
+  type StateDocument,
+  type UpdatePromptPayload,
+} from "../native/protocol";
 import type { AppStore } from "./store";
 
 export const CHROME_METRICS_HOOK = "__sonaltoApplyNativeChromeMetrics";
+/** The native side also delivers each update prompt through this script call, which reaches the
+    page while it is hidden too, when the "updatePrompt" event is not sent. */
+export const UPDATE_PROMPT_HOOK = "presentUpdatePrompt";
 
 export interface ConnectionOptions {
   /** Quiet time before a full document is fetched, so that a burst of changes costs one fetch. */
@@ -69,6 +78,7 @@ export function connect(
   ];
 
   host[CHROME_METRICS_HOOK] = (metrics: ChromeMetrics) => store.applyChromeMetrics(metrics);
+  host[UPDATE_PROMPT_HOOK] = (payload: UpdatePromptPayload) => store.applyUpdatePrompt(payload);
   void api.getNativeChromeMetrics().then((metrics) => {
     if (metrics) store.applyChromeMetrics(metrics);
   });
@@ -79,5 +89,6 @@ export function connect(
     if (timer !== null) clearTimeout(timer);
     store.onRefreshNeeded = () => {};
     delete host[CHROME_METRICS_HOOK];
+    delete host[UPDATE_PROMPT_HOOK];
   };
 }

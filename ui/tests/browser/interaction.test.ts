@@ -27,7 +27,7 @@ async function open(name: Parameters<typeof buildScenario>[0], options: { langua
 const calls = async (p: Page) => (await nativeCalls(p)).map((c) => [c.name, ...c.params]);
 
 describe("start-up", () => {
-  it("asks for the state with bridgeReady and defines only the chrome metrics hook as a global", async () => {
+  it("asks for the state with bridgeReady and defines only the chrome metrics and update prompt hooks as globals", async () => {
     const blank = await browser.newPage();
     const baseline = new Set(await blank.evaluate(() => Object.getOwnPropertyNames(window)));
     await blank.close();
@@ -36,7 +36,7 @@ describe("start-up", () => {
     const emitted = await p.evaluate(() => (window as unknown as { __fakeNative: { emitted: Array<{ name: string }> } }).__fakeNative.emitted.map((e) => e.name));
     expect(emitted.filter((n) => n !== "__juce__invoke")).toEqual(["bridgeReady"]);
     const added = (await p.evaluate(() => Object.getOwnPropertyNames(window))).filter((n) => !baseline.has(n));
-    expect(added.sort()).toEqual(["__JUCE__", "__fakeNative", "__sonaltoApplyNativeChromeMetrics"]);
+    expect(added.sort()).toEqual(["__JUCE__", "__fakeNative", "__sonaltoApplyNativeChromeMetrics", "presentUpdatePrompt"]);
     await p.evaluate(() => (window as unknown as { __sonaltoApplyNativeChromeMetrics: (m: object) => void })
       .__sonaltoApplyNativeChromeMetrics({ titleBarInset: 0, windowChromeHeight: 39, workAreaWidth: 1280, workAreaHeight: 760 }));
     await p.getByTestId("open-menu").click();

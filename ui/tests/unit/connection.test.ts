@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { JuceChannel } from "../../src/native/juce";
 import { createNativeApi } from "../../src/native/api";
 import { AppStore } from "../../src/state/store";
-import { CHROME_METRICS_HOOK, connect } from "../../src/state/connection";
+import { CHROME_METRICS_HOOK, UPDATE_PROMPT_HOOK, connect } from "../../src/state/connection";
 import { buildLightDocument, buildScenario } from "../fixtures/scenarios";
 import { FakeJuce } from "./fakeJuce";
 
@@ -32,8 +32,11 @@ describe("connection to the native side", () => {
     expect(store.chrome.value).toMatchObject({ windowChromeHeight: 39, workAreaWidth: 1920 });
     (host[CHROME_METRICS_HOOK] as (m: unknown) => void)({ titleBarInset: 28, windowChromeHeight: 39, workAreaWidth: 800, workAreaHeight: 600 });
     expect(store.chrome.value?.titleBarInset).toBe(28);
+    (host[UPDATE_PROMPT_HOOK] as (p: unknown) => void)({ kind: "latest", currentVersion: "0.8.3", manual: true });
+    expect(store.update.value?.kind).toBe("latest");
     stop();
     expect(host[CHROME_METRICS_HOOK]).toBeUndefined();
+    expect(host[UPDATE_PROMPT_HOOK]).toBeUndefined();
     juce.send("appStateChanged", buildScenario("empty"));
     expect(store.app.value.hasBatch).toBe(true);
   });
