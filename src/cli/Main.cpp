@@ -1,6 +1,7 @@
 // sonalto-cli: Sonalto's command-line front-end.
 
 #include "cli/AnalyzeCommand.h"
+#include "cli/LevelCommand.h"
 
 #include <juce_events/juce_events.h>
 
@@ -13,6 +14,7 @@ void printUsage (std::ostream& out)
     out << "Usage: sonalto-cli <command> [options] ...\n"
            "\n"
            "Commands:\n"
+           "  level [options] PATH...     level files and folders to one target and export them\n"
            "  analyze [options] FILE...   measure loudness, RMS level and peaks of audio files\n"
            "\n"
            "Run 'sonalto-cli <command> --help' for the options of a command.\n";
@@ -35,6 +37,8 @@ int main (int argc, char* argv[])
     const auto command = args[0];
     args.remove (0);
 
+    if (command == "level")
+        return runLevelCommand (args, std::cout, std::cerr);
     if (command == "analyze")
         return runAnalyzeCommand (args, std::cout, std::cerr);
     if (command == "--help" || command == "-h" || command == "help")
