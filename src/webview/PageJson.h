@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+#include <string_view>
+
 /**
     A var as strict JSON text, on one line, for the page's JSON.parse.
     Unlike juce::JSON::toString it never writes what JSON.parse refuses: every control character
@@ -10,5 +13,9 @@
 */
 juce::String toPageJson (const juce::var&);
 
+/** The same as UTF-8 bytes, for payloads too big to go through juce::String cheaply. */
+std::string toPageJsonBytes (const juce::var&);
+
 /** The text as a JavaScript string literal (double-quoted, escaped): safe to splice into a script. */
 juce::String toScriptStringLiteral (const juce::String&);
+std::string toScriptStringLiteral (std::string_view utf8);

@@ -92,12 +92,17 @@ document.addEventListener(@CHANNEL@, (event) => {
         .replace ("@CHANNEL@", literal (channelEvent));
 }
 
-juce::String PageScripts::makeEmitScript (const juce::String& eventName, const juce::String& payloadJson,
-                                          const juce::String& documentId)
+std::string PageScripts::makeEmitScript (const juce::String& eventName, const std::string& payloadJson,
+                                         const juce::String& documentId)
 {
-    return "window.__JUCE__ !== undefined && window.__JUCE__.backend.emitByBackend(" + literal (eventName)
-         + ", " + literal (payloadJson) + (documentId.isNotEmpty() ? ", " + literal (documentId) : juce::String())
-         + ");";
+    std::string script = "window.__JUCE__ !== undefined && window.__JUCE__.backend.emitByBackend(";
+    script += literal (eventName).toStdString();
+    script += ", ";
+    script += toScriptStringLiteral (std::string_view (payloadJson));
+    if (documentId.isNotEmpty())
+        script += ", " + literal (documentId).toStdString();
+    script += ");";
+    return script;
 }
 
 bool PageScripts::isUnderRoot (const juce::String& url)

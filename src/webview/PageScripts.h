@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+
 /**
     The scripts the web view puts into the page, and the scripts it evaluates to reach it.
     Pure text builders; any thread.
@@ -32,8 +34,8 @@ juce::String makeRelayScript();
     document id the event reaches only that document (results of native calls): a page that has
     been replaced meanwhile can never be handed an answer meant for its predecessor.
 */
-juce::String makeEmitScript (const juce::String& eventName, const juce::String& payloadJson,
-                             const juce::String& documentId = {});
+std::string makeEmitScript (const juce::String& eventName, const std::string& payloadJson,
+                            const juce::String& documentId = {});
 
 /** Whether an address is under the resource root (the only place the page may come from). */
 bool isUnderRoot (const juce::String& url);

@@ -419,7 +419,7 @@ void WebView::sendCompletion (const NativeCallRouter::PageRef& page, const juce:
 void WebView::emitToPage (const juce::String& eventName, const juce::var& payload, const juce::String& documentId)
 {
     supervisor.send (makeHelperMessage (HelperMessageType::evaluate, 0,
-                                        toStd (PageScripts::makeEmitScript (eventName, toPageJson (payload), documentId))));
+                                        PageScripts::makeEmitScript (eventName, toPageJsonBytes (payload), documentId)));
 }
 
 void WebView::setState (HelperState newState, const juce::String& reason)
