@@ -1,0 +1,141 @@
+#include "LevelFixture.h"
+
+#include <csignal>
+#include <functional>
+
+TEST_F (LevelFixture, UsageErrorsExitTwoWithAOneLineReason)
+{
+    const struct
+    {
+        juce::StringArray args;
+        const char* reason;
+    } cases[] = {
+        { {}, "no paths given" },
+        { { "--target" }, "--target needs a value in dB" },
+        { { "--target", "loud", "a.wav" }, "--target needs a number, not 'loud'" },
+        { { "--max-up", "nan", "a.wav" }, "--max-up needs a number" },
+        { { "--format", "mp3", "a.wav" }, "--format needs one of wav|flac|aiff, not 'mp3'" },
+        { { "--bit-depth", "8", "a.wav" }, "--bit-depth needs one of source|16|24|32" },
+        { { "--verify=maybe", "a.wav" }, "--verify needs one of off|verify|csv" },
+        { { "--language", "fr", "a.wav" }, "--language needs one of en|zh" },
+        { { "--dry-run=yes", "a.wav" }, "--dry-run takes no value" },
+        { { "--bogus", "a.wav" }, "unknown option '--bogus'" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto run = level (c.args);
+        EXPECT_EQ (run.exitCode, 2) << c.args.joinIntoString (" ");
+        EXPECT_EQ (juce::StringArray::fromLines (run.err.trimEnd()).size(), 1) << run.err;
+        EXPECT_TRUE (run.err.contains (c.reason)) << run.err;
+        EXPECT_TRUE (run.out.isEmpty());
+    }
+    const auto help = level ({ "--help" });
+    EXPECT_EQ (help.exitCode, 0);
+    EXPECT_TRUE (help.out.contains ("--bit-depth source|16|24|32"));
+}
+
+TEST_F (LevelFixture, BadInputExitsOneWithAClearReason)
+{
+    saveUserSettings();
+    const auto tone = [this] (const char* name) {
+        EXPECT_TRUE (writeAudioFile (temp.file (name), sine (2, 44100, 1.0, 1000.0, 0.1), 44100, 16));
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void()> setUp;
+        juce::StringArray args;
+        const char* reason;
+        const char* levelled; // a file that must still come out, or nullptr
+    } cases[] = {
+        { "missing path", [] {}, { "nothing/here.wav" }, "nothing/here.wav: no such file or folder", nullptr },
+        { "missing file URL", [] {}, { "file:///nothing/here.wav" }, "no such file or folder", nullptr },
+        { "folder without audio", [this] { temp.file ("Empty/notes.txt").create(); }, { "Empty" },
+          "Empty: no mono or stereo audio files Sonalto can read", nullptr },
+        { "not audio", [this] { temp.file ("junk.wav").replaceWithText ("not audio"); }, { "junk.wav" },
+          "junk.wav: cannot be read as audio", nullptr },
+        { "unsupported kind", [this] { temp.file ("notes.txt").replaceWithText ("text"); }, { "notes.txt" },
+          "notes.txt: not an audio file Sonalto reads", nullptr },
+        { "only silence", [this] { writeAudioFile (temp.file ("quiet/silent.wav"), silence (2, 44100), 44100, 16); },
+          { "quiet" }, "nothing could be levelled", nullptr },
+        { "output folder cannot be created", [this, tone] { tone ("x/x.wav"); temp.file ("blocker").create(); },
+          { "--output", "blocker/out", "x" }, "cannot create output folder", nullptr },
+        { "one path of two missing", [this, tone] { tone ("y/y.wav"); }, { "y", "y/gone.wav" },
+          "y/gone.wav: no such file or folder", "y/y_leveled_-18.0RMS/y.wav" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.setUp();
+        const auto run = level (c.args);
+        EXPECT_EQ (run.exitCode, 1);
+        EXPECT_TRUE (run.err.contains (c.reason)) << run.err;
+        if (c.levelled != nullptr)
+            EXPECT_TRUE (temp.file (c.levelled).existsAsFile()) << run.out << run.err;
+    }
+}
+
+TEST_F (LevelFixture, AFileThatFailsExitsOneAndTheOthersAreExported)
+{
+    saveUserSettings();
+    makeAlbum();
+    // A file where the export wants the Sub folder: the files in it cannot be written.
+    album().getChildFile ("Album_leveled_-18.0RMS/Sub").create();
+
+    const auto run = level ({ "--json", "Album" });
+    EXPECT_EQ (run.exitCode, 1) << run.err;
+    const auto document = documentOf (run);
+    EXPECT_EQ ((int) document["lastExport"]["failed"], 2);
+    EXPECT_EQ ((int) document["lastExport"]["exported"], 3);
+    EXPECT_EQ (document["statusText"].toString(), "Export failed for 2 files");
+    EXPECT_TRUE (album().getChildFile ("Album_leveled_-18.0RMS/a.wav").existsAsFile());
+    EXPECT_TRUE (run.err.isNotEmpty());
+}
+
+TEST_F (LevelFixture, AnInterruptMidExportCancelsAndLeavesNoPartialFile)
+{
+    saveUserSettings();
+    // Long enough that the export is still writing when the signal comes.
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE (writeAudioFile (album().getChildFile ("Disc/long" + juce::String (i) + ".wav"),
+                                     sine (2, 44100, 60.0, 220.0 * (i + 1), 0.05), 44100, 24));
+    const auto sources = contentsOf (album());
+    const auto levelled = album().getChildFile ("Album_leveled_-20.0RMS");
+
+    const struct
+    {
+        int signalNumber;
+        int exitCode;
+    } cases[] = { { SIGINT, 130 }, { SIGTERM, 143 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.signalNumber);
+        levelled.deleteRecursively();
+        CliProcess process ({ "level", "--target", "-20", "--format", "flac", "Album" }, environment);
+        ASSERT_TRUE (process.started());
+        // The writers make the export folder as they start.
+        while (! levelled.exists() && ! process.hasExited())
+            juce::Thread::sleep (1);
+        process.sendSignal (c.signalNumber);
+        const auto run = process.wait();
+        ASSERT_EQ (run.exitCode, c.exitCode) << run.out << run.err;
+        EXPECT_TRUE (run.err.contains ("cancelled")) << run.err;
+
+        // Whatever is there is complete: every file as long as its source, no staged leftovers,
+        // no report.
+        for (const auto& name : namesUnder (levelled))
+        {
+            const auto file = levelled.getChildFile (name);
+            if (file.isDirectory())
+                continue;
+            EXPECT_FALSE (file.getFileName().startsWith (".")) << name;
+            AudioFileInfo info;
+            ASSERT_TRUE (readAudioInfo (file, info)) << name;
+            EXPECT_EQ (info.frames, (juce::int64) 44100 * 60) << name;
+        }
+        EXPECT_EQ (contentsOf (album()).size(), sources.size() + (size_t) juce::jmax (0, (int) contentsOf (levelled).size()));
+    }
+    for (const auto& [path, hash] : contentsOf (album()))
+        if (sources.count (path) != 0)
+            EXPECT_EQ (sources.at (path), hash) << path;
+}
