@@ -6,6 +6,7 @@
 #include "webview/PageJson.h"
 #include "webview/PageScripts.h"
 #include "webview/WebDataFolder.h"
+#include "webview/WindowDropTarget.h"
 
 namespace
 {
@@ -97,6 +98,7 @@ WebView::~WebView()
         watchedPeer->removeScaleFactorListener (this);
 
     evaluations.dropAll();
+    windowDrops.reset();
     placement.reset();
     embed.reset();
     overlays.reset();
@@ -165,11 +167,13 @@ void WebView::evaluateJavascript (const juce::String& script, EvaluationCallback
 void WebView::setFileDropHooks (FileDropHooks hooks)
 {
     drops.setHooks (std::move (hooks));
+    updateDropTarget();
 }
 
 void WebView::clearFileDropHooks()
 {
     drops.clearHooks();
+    updateDropTarget();
 }
 
 void WebView::addOverlay (juce::Component& overlay, bool takesClicks)
@@ -494,7 +498,21 @@ void WebView::watchPeer()
     if (watchedPeer != nullptr)
         watchedPeer->addScaleFactorListener (this);
 
+    updateDropTarget();
     placeEmbedding();
+}
+
+void WebView::updateDropTarget()
+{
+    auto* peer = drops.hasHooks() ? getPeer() : nullptr;
+
+    if (windowDrops != nullptr && &windowDrops->getPeer() == peer)
+        return;
+
+    windowDrops.reset();
+
+    if (peer != nullptr)
+        windowDrops = std::make_unique<WindowDropTarget> (*peer);
 }
 
 void WebView::updateScale()

@@ -11,6 +11,7 @@
 #include <optional>
 
 class OverlayMirror;
+class WindowDropTarget;
 
 /*
     The page protocol (what a page can rely on)
@@ -165,7 +166,12 @@ public:
     */
     void evaluateJavascript (const juce::String& script, EvaluationCallback callback = nullptr);
 
-    /** Routes file drags over the web view to the host; the page never receives native drops. */
+    /**
+        Routes file drags over the web view to the host; the page never receives native drops.
+        While hooks are set, this web view also answers the X drag protocol for its whole window
+        (WindowDropTarget), so that drag sources show what the window's components decide.
+        One web view per window should have hooks.
+    */
     void setFileDropHooks (FileDropHooks);
     void clearFileDropHooks();
 
@@ -217,6 +223,7 @@ private:
     void updateEmbedding();
     void placeEmbedding();
     void watchPeer();
+    void updateDropTarget();
     void updateScale();
     double getDeviceScale() const;
     std::int64_t pageKey (std::int64_t generation) const;
@@ -231,6 +238,7 @@ private:
     std::unique_ptr<OverlayMirror> overlays;
     std::unique_ptr<juce::XEmbedComponent> embed;
     std::unique_ptr<PlacementWatcher> placement;
+    std::unique_ptr<WindowDropTarget> windowDrops;
     juce::ComponentPeer* watchedPeer = nullptr;
 
     HelperState state = HelperState::starting;

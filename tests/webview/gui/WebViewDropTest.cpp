@@ -1,0 +1,82 @@
+// File drags from another program over the web view (a GTK drag source driven by xdotool): they
+// reach the host's hooks, the host's answer decides the outcome, and the page never sees them.
+
+#include "gui/PageFixture.h"
+
+namespace
+{
+bool xdotool (const juce::StringArray& args)
+{
+    juce::ChildProcess tool;
+    juce::StringArray command { "xdotool" };
+    command.addArray (args);
+    return tool.start (command, 0) && tool.waitForProcessToFinish (10000) && tool.getExitCode() == 0;
+}
+
+class WebViewDropTest : public PageFixture
+{
+protected:
+    void SetUp() override
+    {
+        PageFixture::SetUp();
+        MessageThread::call ([this]
+        {
+            host->view().setFileDropHooks ({
+                [] (const juce::StringArray& paths) { return paths.joinIntoString ("|").contains (".wav"); },
+                [this] (const juce::StringArray& paths) { steps.add ("dropped " + paths.joinIntoString ("|")); },
+                [this] (bool active) { steps.add (active ? "active" : "inactive"); } });
+        });
+    }
+
+    /** Drags the files from the source window over the page and drops them; returns what the source saw. */
+    juce::String dragAndDrop (const juce::StringArray& files)
+    {
+        juce::ChildProcess source;
+        juce::StringArray command { SONALTO_TEST_DRAG_SOURCE };
+        command.addArray (files);
+        EXPECT_TRUE (source.start (command));
+        juce::Thread::sleep (600); // the source window maps
+
+        EXPECT_TRUE (xdotool ({ "mousemove", "925", "725", "mousedown", "1" }));
+        for (const auto* step : { "800", "650", "500", "400" })
+        {
+            juce::Thread::sleep (80);
+            EXPECT_TRUE (xdotool ({ "mousemove", step, "300" }));
+        }
+        juce::Thread::sleep (400);
+        duringDrag = MessageThread::call ([this] { return steps; });
+        EXPECT_TRUE (xdotool ({ "mouseup", "1" }));
+
+        const auto output = source.readAllProcessOutput();
+        source.waitForProcessToFinish (5000);
+        return output.trim();
+    }
+
+    juce::StringArray steps;
+    juce::StringArray duringDrag;
+};
+} // namespace
+
+TEST_F (WebViewDropTest, AcceptedDragIsDroppedOnTheHost)
+{
+    const auto sourceSaw = dragAndDrop ({ "/tmp/sonalto drop/a.wav", "/tmp/notes.txt" });
+
+    EXPECT_TRUE (duringDrag.contains ("active")) << duringDrag.joinIntoString (",");
+    ASSERT_TRUE (MessageThread::waitFor ([this] { return steps.joinIntoString (",").contains ("dropped"); }, 5000))
+        << steps.joinIntoString (",");
+    EXPECT_EQ (MessageThread::call ([this] { return steps[steps.size() - 1]; }), "dropped /tmp/sonalto drop/a.wav|/tmp/notes.txt");
+    EXPECT_TRUE (sourceSaw.endsWith ("ended copy")) << sourceSaw;
+    EXPECT_EQ (reportCount ("pageSawDrag"), 0) << "the page must never see native file drops";
+}
+
+TEST_F (WebViewDropTest, RefusedDragShowsNoDropAndImportsNothing)
+{
+    const auto sourceSaw = dragAndDrop ({ "/tmp/notes.txt" });
+
+    juce::Thread::sleep (300);
+    const auto all = MessageThread::call ([this] { return steps; });
+    EXPECT_FALSE (all.contains ("active")) << all.joinIntoString (",");
+    EXPECT_FALSE (all.joinIntoString (",").contains ("dropped")) << all.joinIntoString (",");
+    EXPECT_TRUE (sourceSaw.endsWith ("ended none")) << sourceSaw;
+    EXPECT_EQ (reportCount ("pageSawDrag"), 0);
+}
