@@ -75,10 +75,28 @@ TEST_F (WebViewInputTest, TypingTabAndClipboardReachThePageInputs)
     EXPECT_TRUE (waitForValue ("first", "pasted from the host")) << "pasted: " << valueOf ("first");
 }
 
-TEST_F (WebViewInputTest, FollowedExternalLinkGoesToTheHostAndThePageStays)
+TEST_F (WebViewInputTest, FollowedWebAndMailLinksGoToTheHostAndThePageStays)
 {
-    click (centreOf ("link"));
-    ASSERT_TRUE (MessageThread::waitFor ([this] { return ! host->externalLinks.isEmpty(); }, 5000));
-    EXPECT_EQ (MessageThread::call ([this] { return host->externalLinks.joinIntoString (" "); }), "https://sonalto.example/help");
+    for (const auto* link : { "link", "blankLink", "mailLink", "fileLink" })
+    {
+        click (centreOf (link));
+        juce::Thread::sleep (200);
+    }
+
+    ASSERT_TRUE (MessageThread::waitFor ([this] { return host->externalLinks.size() >= 3; }, 5000))
+        << MessageThread::call ([this] { return host->externalLinks.joinIntoString (" "); });
+    juce::Thread::sleep (300);
+    EXPECT_EQ (MessageThread::call ([this] { return host->externalLinks.joinIntoString (" "); }),
+               "https://sonalto.example/help https://sonalto.example/new mailto:feedback@sonalto.example")
+        << "a file: link is neither followed nor handed on";
     EXPECT_EQ (evaluate ("location.href").value.toString(), WebView::getResourceProviderRoot());
+}
+
+TEST_F (WebViewInputTest, ScriptsCannotOpenWindows)
+{
+    emit ("openWindow");
+    ASSERT_TRUE (waitForReport ("openWindow"));
+    EXPECT_EQ (latest ("openWindow").toString(), "refused");
+    juce::Thread::sleep (200);
+    EXPECT_TRUE (MessageThread::call ([this] { return host->externalLinks; }).isEmpty()) << "no user asked for it";
 }

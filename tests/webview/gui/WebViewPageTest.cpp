@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace
 {
 juce::String json (const juce::var& v)
@@ -13,6 +15,25 @@ juce::String json (const juce::var& v)
 }
 
 using WebViewPageTest = PageFixture;
+
+/** A data folder that is a symbolic link (someone else could have placed it): nothing is kept. */
+class WebViewLinkedDataFolderTest : public PageFixture
+{
+protected:
+    PageHost::Tweak tweak() override
+    {
+        return [this] (WebView::Options options)
+        {
+            const auto target = temp.file ("elsewhere");
+            target.createDirectory();
+            const auto link = temp.file ("WebKit");
+            target.createSymbolicLink (link, true);
+            return options.withDataFolder (link);
+        };
+    }
+
+    TempFolder temp;
+};
 } // namespace
 
 TEST_F (WebViewPageTest, UserScriptRunsAfterTheBackendAndBeforeThePage)
@@ -144,6 +165,29 @@ TEST_F (WebViewPageTest, ForeignOriginsAndFramesCannotReachTheHost)
     EXPECT_EQ (MessageThread::call ([this] { return host->count ("fromForeignFrame"); }), 0);
     EXPECT_TRUE (MessageThread::call ([this] { return host->externalLinks; }).isEmpty())
         << "scripted navigation is not a followed link";
+}
+
+TEST_F (WebViewPageTest, WebDataLivesInThePrivateDataFolder)
+{
+    const auto folder = MessageThread::call ([this] { return host->view().getDataFolderInUse(); });
+    ASSERT_TRUE (folder.has_value());
+    EXPECT_EQ (folder->getFileName(), "WebKit");
+
+    struct stat info {};
+    ASSERT_EQ (::stat (folder->getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0700u);
+
+    EXPECT_TRUE (evaluate ("localStorage.setItem('kept', 'yes'); localStorage.getItem('kept')").ok);
+    EXPECT_TRUE (MessageThread::waitFor ([&] { return folder->getChildFile ("data").isDirectory(); }, 5000))
+        << "WebKit keeps its data under the folder it was given";
+}
+
+TEST_F (WebViewLinkedDataFolderTest, PageRunsWithNothingKeptOnDisk)
+{
+    EXPECT_FALSE (MessageThread::call ([this] { return host->view().getDataFolderInUse(); }).has_value());
+    EXPECT_TRUE (evaluate ("localStorage.setItem('kept', 'yes'); localStorage.getItem('kept')").ok);
+    juce::Thread::sleep (300);
+    EXPECT_EQ (temp.file ("elsewhere").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
 
 TEST_F (WebViewPageTest, ScreenshotShowsThePage)

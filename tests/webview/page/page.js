@@ -78,12 +78,18 @@ backend.addEventListener("tryForeign", () => {
   }, 800);
 });
 
+backend.addEventListener("openWindow", () => {
+  const opened = window.open("https://sonalto.example/popup");
+  report("openWindow", opened === null ? "refused" : "opened");
+});
+
 backend.addEventListener("where", () => {
   const rect = (id) => {
     const r = document.getElementById(id).getBoundingClientRect();
     return { x: r.x, y: r.y, width: r.width, height: r.height };
   };
   report("where", { first: rect("first"), second: rect("second"), link: rect("link"), clickPad: rect("clickPad"),
+                    blankLink: rect("blankLink"), mailLink: rect("mailLink"), fileLink: rect("fileLink"),
                     innerWidth: window.innerWidth, innerHeight: window.innerHeight,
                     devicePixelRatio: window.devicePixelRatio });
 });
