@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,12 +57,18 @@ CliProcess::CliProcess (const juce::StringArray& args, const CliEnvironment& env
     const auto outPath = outFile.getFile().getFullPathName().toStdString();
     const auto errPath = errFile.getFile().getFullPathName().toStdString();
 
+    int terminalSide = -1;
+    if (environment.stderrOnTerminal && ::openpty (&terminal, &terminalSide, nullptr, nullptr, nullptr) != 0)
+        ADD_FAILURE() << "no pseudo-terminal";
+
     pid = ::fork();
     if (pid == 0)
     {
         // Only async-signal-safe calls between fork and exec.
         const int out = ::open (outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open (errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = terminalSide >= 0 ? terminalSide : ::open (errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (terminal >= 0)
+            ::close (terminal);
         if (out < 0 || err < 0 || ::dup2 (out, STDOUT_FILENO) < 0 || ::dup2 (err, STDERR_FILENO) < 0
             || (! folder.empty() && ::chdir (folder.c_str()) != 0))
             ::_exit (127);
@@ -70,6 +77,10 @@ CliProcess::CliProcess (const juce::StringArray& args, const CliEnvironment& env
     }
     if (pid < 0)
         ADD_FAILURE() << "cannot start " << SONALTO_CLI_PATH;
+    if (terminalSide >= 0)
+        ::close (terminalSide);
+    if (terminal >= 0)
+        ::fcntl (terminal, F_SETFL, ::fcntl (terminal, F_GETFL) | O_NONBLOCK);
 }
 
 CliProcess::~CliProcess()
@@ -79,6 +90,16 @@ CliProcess::~CliProcess()
         ::kill (pid, SIGKILL);
         reap (true);
     }
+    if (terminal >= 0)
+        ::close (terminal);
+}
+
+void CliProcess::readTerminal()
+{
+    // Read what is there; a full pseudo-terminal would stall the child.
+    char buffer[4096];
+    for (ssize_t n; terminal >= 0 && (n = ::read (terminal, buffer, sizeof (buffer))) > 0;)
+        terminalBytes.write (buffer, (size_t) n);
 }
 
 bool CliProcess::reap (bool block)
@@ -108,7 +129,10 @@ CliRun CliProcess::wait (int timeoutMs)
         return run;
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (! reap (false) && juce::Time::getMillisecondCounter() < end)
+    {
+        readTerminal();
         juce::Thread::sleep (5);
+    }
     if (! exited)
     {
         ADD_FAILURE() << "sonalto-cli still ran after " << timeoutMs << " ms";
@@ -119,8 +143,9 @@ CliRun CliProcess::wait (int timeoutMs)
     {
         run.exitCode = WEXITSTATUS (status);
     }
+    readTerminal();
     run.out = outFile.getFile().loadFileAsString();
-    run.err = errFile.getFile().loadFileAsString();
+    run.err = terminal >= 0 ? terminalBytes.toUTF8() : errFile.getFile().loadFileAsString();
     return run;
 }
 

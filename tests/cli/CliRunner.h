@@ -20,6 +20,7 @@ struct CliEnvironment
     std::vector<std::pair<juce::String, juce::String>> set;
     juce::StringArray unset;
     juce::File workingFolder; // empty: the test's own
+    bool stderrOnTerminal = false; // stderr goes to a pseudo-terminal (read back into CliRun::err)
 };
 
 /** Runs sonalto-cli with the arguments (each passed as one word) and waits up to two minutes. */
@@ -41,8 +42,11 @@ public:
 
 private:
     bool reap (bool block);
+    void readTerminal();
 
     juce::TemporaryFile outFile, errFile;
+    int terminal = -1; // the pseudo-terminal's controller side, when stderr is one
+    juce::MemoryOutputStream terminalBytes;
     pid_t pid = -1;
     int status = 0;
     bool exited = false;

@@ -166,3 +166,21 @@ TEST_F (LevelFixture, OutputOptionPutsTheTreeThereAndADryRunWritesNothing)
     EXPECT_TRUE (elsewhere.getChildFile ("Album_leveled_-18.0RMS/Sub/b.wav").existsAsFile());
     EXPECT_FALSE (album().getChildFile ("Album_leveled_-18.0RMS").exists());
 }
+
+TEST_F (LevelFixture, ProgressIsDrawnOnStderrOnlyWhenItIsATerminal)
+{
+    saveUserSettings();
+    makeAlbum();
+    for (const bool terminal : { true, false })
+    {
+        SCOPED_TRACE (terminal ? "terminal" : "file");
+        album().getChildFile ("Album_leveled_-18.0RMS").deleteRecursively();
+        environment.stderrOnTerminal = terminal;
+        const auto run = level ({ "Album" });
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+        // Redrawn in place: carriage return and erase-line before each state, job and counts shown.
+        EXPECT_EQ (run.err.contains ("\r\x1b[K"), terminal) << run.err;
+        EXPECT_EQ (run.err.contains ("Export  5/5  Processing"), terminal) << run.err;
+        EXPECT_TRUE (run.out.contains ("Exported 5 files"));
+    }
+}
