@@ -1,0 +1,228 @@
+// WebView's side of the helper: what it sends a new helper, and how it answers the helper's
+// messages (all on the message thread, delivered by HelperSupervisor).
+
+#include "webview/WebView.h"
+
+#include "webview/DisplayScale.h"
+#include "webview/OverlayMirror.h"
+#include "webview/PageJson.h"
+#include "webview/PageScripts.h"
+
+namespace
+{
+juce::String toRgbaText (juce::Colour c)
+{
+    return "#" + juce::String::toHexString ((int) c.getRed()).paddedLeft ('0', 2)
+         + juce::String::toHexString ((int) c.getGreen()).paddedLeft ('0', 2)
+         + juce::String::toHexString ((int) c.getBlue()).paddedLeft ('0', 2)
+         + juce::String::toHexString ((int) c.getAlpha()).paddedLeft ('0', 2);
+}
+
+std::string toStd (const juce::String& s)
+{
+    return s.toStdString();
+}
+
+juce::StringArray pathsFrom (const HelperMessage& m)
+{
+    juce::StringArray paths;
+    for (std::size_t i = 1; i < m.fields.size(); ++i)
+        paths.add (juce::String::fromUTF8 (m.fields[i].data(), (int) m.fields[i].size()));
+    return paths;
+}
+
+juce::String textOf (const HelperMessage& m, std::size_t i)
+{
+    const auto& f = m.field (i);
+    return juce::String::fromUTF8 (f.data(), (int) f.size());
+}
+
+bool isExternalLink (const juce::String& url)
+{
+    const auto scheme = url.upToFirstOccurrenceOf (":", false, false).toLowerCase();
+    return scheme == "http" || scheme == "https" || scheme == "mailto";
+}
+} // namespace
+
+HelperProcess::Launch WebView::helperLaunch()
+{
+    HelperProcess::Launch launch;
+    launch.executable = getHelperExecutable (options);
+    helperGdkScale = splitDisplayScale (getDeviceScale()).gdkScale;
+    launch.extraEnvironment.set ("GDK_SCALE", juce::String (helperGdkScale));
+    return launch;
+}
+
+void WebView::helperStarted()
+{
+    auto message = makeHelperMessage (HelperMessageType::configure, PageScripts::scheme, PageScripts::root,
+                                      dataFolderInUse.has_value() ? toStd (dataFolderInUse->getFullPathName()) : std::string(),
+                                      toStd (toRgbaText (options.backgroundColour)), options.developerTools,
+                                      zoomFor (getDeviceScale(), helperGdkScale));
+
+    auto addScript = [&message] (const char* world, const juce::String& source)
+    {
+        message.fields.emplace_back (world);
+        message.fields.push_back (toStd (source));
+    };
+
+    if (options.nativeIntegration)
+    {
+        addScript ("", PageScripts::makeBackendScript (makeInitialisationDataJson()));
+        addScript (HelperProtocol::bridgeWorld, PageScripts::makeRelayScript());
+    }
+
+    for (const auto& script : options.userScripts)
+        addScript ("", script);
+
+    supervisor.send (message);
+    setState (HelperState::starting);
+}
+
+void WebView::helperMessage (const HelperMessage& m)
+{
+    switch (m.type)
+    {
+        case HelperMessageType::ready:           handleReady (m); break;
+        case HelperMessageType::pageCommitted:   handlePageCommitted (m); break;
+        case HelperMessageType::pageMessage:     handlePageMessage (m); break;
+        case HelperMessageType::resourceRequest: handleResourceRequest (m); break;
+
+        case HelperMessageType::evaluateResult:
+            evaluations.resolve (m.integer (0), textOf (m, 1), textOf (m, 2));
+            break;
+
+        case HelperMessageType::pageLoaded:
+        case HelperMessageType::pageFailed:
+            if (options.pageLoadCallback != nullptr)
+                options.pageLoadCallback (textOf (m, 1), m.type == HelperMessageType::pageLoaded, textOf (m, 2));
+            break;
+
+        case HelperMessageType::externalLink:
+            if (options.externalLinkHandler != nullptr && isExternalLink (textOf (m, 0)))
+                options.externalLinkHandler (textOf (m, 0));
+            break;
+
+        case HelperMessageType::dragEnter:
+        case HelperMessageType::dragLeave:
+        case HelperMessageType::drop:
+            handleDrag (m);
+            break;
+
+        default:
+            break; // navigationRefused and anything unknown: nothing to do
+    }
+}
+
+void WebView::helperLost (const juce::String& reason, bool willRestart)
+{
+    embed.reset();
+    currentPage = -1;
+    drops.leave();
+    evaluations.failAll ("the web view helper stopped: " + reason);
+    setState (willRestart ? HelperState::restarting : HelperState::failed, reason);
+}
+
+void WebView::nativeScaleFactorChanged (double)
+{
+    placeEmbedding();
+}
+
+//==============================================================================
+void WebView::handleReady (const HelperMessage& m)
+{
+    helperGdkScale = (int) juce::jmax ((std::int64_t) 1, m.integer (1, 1));
+    embed = std::make_unique<juce::XEmbedComponent> ((unsigned long) m.integer (0), true, false);
+    sentScale = 0.0;
+    updateEmbedding();
+    placeEmbedding();
+    overlays->resendAll();
+    setState (HelperState::running);
+
+    if (lastUrl.isNotEmpty() && ! unloadedWhileHidden)
+        supervisor.send (makeHelperMessage (HelperMessageType::loadUrl, toStd (lastUrl)));
+}
+
+void WebView::handlePageCommitted (const HelperMessage& m)
+{
+    currentPage = PageScripts::isUnderRoot (textOf (m, 1)) ? pageKey (m.integer (0)) : -1;
+}
+
+void WebView::handlePageMessage (const HelperMessage& m)
+{
+    // The helper only relays from the top frame under the root; this is the second look.
+    if (! options.nativeIntegration || ! PageScripts::isUnderRoot (textOf (m, 1)))
+        return;
+
+    if (currentPage < 0 || pageKey (m.integer (0)) != currentPage)
+        return;
+
+    router.handlePageMessage (supervisor.getSerial(), textOf (m, 2));
+}
+
+void WebView::handleResourceRequest (const HelperMessage& m)
+{
+    const auto path = PageScripts::resourcePathFor (textOf (m, 1));
+    std::optional<Resource> resource;
+
+    if (path.isNotEmpty() && options.resourceProvider != nullptr)
+    {
+        try
+        {
+            resource = options.resourceProvider (path);
+        }
+        catch (...)
+        {
+            resource.reset(); // a failing provider answers "not found", like a missing file
+        }
+    }
+
+    if (! resource.has_value())
+    {
+        supervisor.send (makeHelperMessage (HelperMessageType::resourceReply, m.field (0), 404, "text/plain", "Not Found"));
+        return;
+    }
+
+    const auto mime = resource->mimeType.isNotEmpty() ? resource->mimeType : juce::String ("application/octet-stream");
+    std::string body (reinterpret_cast<const char*> (resource->data.data()), resource->data.size());
+    HelperMessage reply;
+    reply.type = HelperMessageType::resourceReply;
+    reply.fields = { m.field (0), "200", toStd (mime), std::move (body) };
+    supervisor.send (reply);
+}
+
+void WebView::handleDrag (const HelperMessage& m)
+{
+    if (m.type == HelperMessageType::dragEnter)
+    {
+        const auto accepted = drops.enter (pathsFrom (m));
+        supervisor.send (makeHelperMessage (HelperMessageType::dragAnswer, m.field (0), accepted));
+    }
+    else if (m.type == HelperMessageType::dragLeave)
+    {
+        drops.leave();
+    }
+    else
+    {
+        drops.drop (pathsFrom (m));
+    }
+}
+
+void WebView::sendCompletion (const NativeCallRouter::PageRef& page, const juce::var& promiseId, const juce::var& result)
+{
+    // Only the helper that carried the call can still hold its page; the page itself ignores an
+    // answer addressed to another document (one that was replaced meanwhile).
+    if (page.session != supervisor.getSerial() || ! supervisor.isReady())
+        return;
+
+    auto payload = std::make_unique<juce::DynamicObject>();
+    payload->setProperty ("promiseId", promiseId);
+    payload->setProperty ("result", result);
+    emitToPage (NativeCallRouter::completeEvent, juce::var (payload.release()), page.document);
+}
+
+void WebView::emitToPage (const juce::String& eventName, const juce::var& payload, const juce::String& documentId)
+{
+    supervisor.send (makeHelperMessage (HelperMessageType::evaluate, 0,
+                                        PageScripts::makeEmitScript (eventName, toPageJsonBytes (payload), documentId)));
+}
