@@ -79,6 +79,7 @@ void LevelRun::step()
     if (signalNumber != 0 && stage != Stage::cancelling)
     {
         controller.cancelJob();
+        cancelledExport = stage == Stage::exporting;
         stage = Stage::cancelling;
     }
     // Idle means the runner too: a cancelled writer has removed its file by then.
@@ -170,7 +171,8 @@ void LevelRun::finish()
 void LevelRun::finishCancelled (int signalNumber)
 {
     progress.clear();
-    error ("cancelled; files finished before are kept, no partial file was left");
+    error (cancelledExport ? "cancelled; the files finished before are kept, no partial file was left"
+                           : "cancelled; nothing was written");
     status = InterruptSignals::exitStatusFor (signalNumber);
     end();
 }

@@ -78,5 +78,6 @@ private:
     std::function<void()> onFinished;
     Stage stage = Stage::analysing;
     bool inputProblem = false;
+    bool cancelledExport = false;
     int status = 1;
 };
