@@ -158,7 +158,7 @@ void LevelRun::finish()
     if (entries.empty())
         error ("nothing to level: no mono or stereo audio file Sonalto can read was found");
     else if (levelled == 0)
-        error ("nothing could be levelled (see the table)");
+        error ("nothing could be levelled");
     if (request.json)
         printStateDocument();
     else if (! entries.empty())
