@@ -26,6 +26,9 @@ public:
     void clearHooks();
     bool hasHooks() const noexcept { return static_cast<bool> (hooks.isInterested); }
 
+    /** Whether the host accepted the drag now over the web view. */
+    bool isActive() const noexcept { return active; }
+
     /** The acceptance answer alone, with no state change: at least one path and the host wants them. */
     bool accepts (const juce::StringArray& paths) const;
 

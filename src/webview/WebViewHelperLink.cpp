@@ -118,7 +118,8 @@ void WebView::helperLost (const juce::String& reason, bool willRestart)
 {
     embed.reset();
     currentPage = -1;
-    drops.leave();
+    if (drops.isActive())
+        drops.leave(); // a drag through the lost helper will never end on its own
     evaluations.failAll ("the web view helper stopped: " + reason);
     setState (willRestart ? HelperState::restarting : HelperState::failed, reason);
 }
