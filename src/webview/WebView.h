@@ -32,6 +32,8 @@ class WindowDropTarget;
                                         payload travels as JSON (undefined becomes null)
           emitByBackend (name, jsonText) what the host calls to deliver its events: parses
                                         jsonText once and calls each listener for name with it
+                                        (the host may add a third argument, the id of the one
+                                        document the event is for; other documents ignore it)
 
     Native functions: the page emits the event "__juce__invoke" with the payload
     {"name": function name, "params": [arguments...], "resultId": any JSON value}; the host
@@ -44,6 +46,9 @@ class WindowDropTarget;
     page's own scripts.
 
     Events and results carry JSON only: numbers, strings, booleans, null, lists and objects.
+    Resources: every request under the root goes to the resource provider with its path and
+    query ("/", "/assets/app.js?v=3"); no answer means 404. fetch and module scripts work within
+    the root (the scheme is secure and CORS-enabled there).
 */
 
 /**
