@@ -155,3 +155,28 @@ juce::Image takeScreenshot (const juce::File& png)
 
     return juce::ImageFileFormat::loadFrom (png);
 }
+
+juce::Image screenshotOnce (const juce::File& png, juce::Point<int> pixel,
+                            const std::function<bool (juce::Colour)>& wanted, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    juce::Image shot;
+
+    do
+    {
+        juce::Thread::sleep (100);
+        if (auto next = takeScreenshot (png); next.isValid())
+            shot = next;
+        if (shot.isValid() && wanted (shot.getPixelAt (pixel.x, pixel.y)))
+            break;
+    }
+    while (juce::Time::getMillisecondCounter() < deadline);
+
+    return shot;
+}
+
+bool sameColour (juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+        && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+}

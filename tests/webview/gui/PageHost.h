@@ -51,3 +51,13 @@ private:
 
 /** Grabs the whole X screen into a PNG with ImageMagick's import; returns the image (invalid on failure). */
 juce::Image takeScreenshot (const juce::File& png);
+
+/**
+    Takes screenshots into png until the pixel at (x, y) satisfies wanted (the helper paints on
+    its own time), for at most timeoutMs; returns the last screenshot (invalid if none was taken).
+*/
+juce::Image screenshotOnce (const juce::File& png, juce::Point<int> pixel,
+                            const std::function<bool (juce::Colour)>& wanted, int timeoutMs = 8000);
+
+/** The colours are the same within tolerance in each channel. */
+bool sameColour (juce::Colour a, juce::Colour b, int tolerance = 4);

@@ -29,13 +29,15 @@ protected:
     }
 
     /** Drags the files from the source window over the page and drops them; returns what the source saw. */
-    juce::String dragAndDrop (const juce::StringArray& files)
+    juce::String dragAndDrop (const juce::StringArray& files, bool expectAccepted)
     {
         juce::ChildProcess source;
         juce::StringArray command { SONALTO_TEST_DRAG_SOURCE };
         command.addArray (files);
         EXPECT_TRUE (source.start (command));
-        juce::Thread::sleep (600); // the source window maps
+        char ready[6] = {};
+        source.readProcessOutput (ready, (int) sizeof (ready)); // "ready\n" once its window is mapped
+        juce::Thread::sleep (100);
 
         EXPECT_TRUE (xdotool ({ "mousemove", "925", "725", "mousedown", "1" }));
         for (const auto* step : { "800", "650", "500", "400" })
@@ -43,7 +45,8 @@ protected:
             juce::Thread::sleep (80);
             EXPECT_TRUE (xdotool ({ "mousemove", step, "300" }));
         }
-        juce::Thread::sleep (400);
+        // Give the host time to answer (an accepted drag turns active); a refused one never does.
+        MessageThread::waitFor ([this] { return steps.contains ("active"); }, expectAccepted ? 5000 : 600);
         duringDrag = MessageThread::call ([this] { return steps; });
         EXPECT_TRUE (xdotool ({ "mouseup", "1" }));
 
@@ -59,7 +62,7 @@ protected:
 
 TEST_F (WebViewDropTest, AcceptedDragIsDroppedOnTheHost)
 {
-    const auto sourceSaw = dragAndDrop ({ "/tmp/sonalto drop/a.wav", "/tmp/notes.txt" });
+    const auto sourceSaw = dragAndDrop ({ "/tmp/sonalto drop/a.wav", "/tmp/notes.txt" }, true);
 
     EXPECT_TRUE (duringDrag.contains ("active")) << duringDrag.joinIntoString (",");
     ASSERT_TRUE (MessageThread::waitFor ([this] { return steps.joinIntoString (",").contains ("dropped"); }, 5000))
@@ -71,7 +74,7 @@ TEST_F (WebViewDropTest, AcceptedDragIsDroppedOnTheHost)
 
 TEST_F (WebViewDropTest, RefusedDragShowsNoDropAndImportsNothing)
 {
-    const auto sourceSaw = dragAndDrop ({ "/tmp/notes.txt" });
+    const auto sourceSaw = dragAndDrop ({ "/tmp/notes.txt" }, false);
 
     juce::Thread::sleep (300);
     const auto all = MessageThread::call ([this] { return steps; });

@@ -37,6 +37,15 @@ protected:
         return evaluate ("document.getElementById('" + id + "').value").value.toString();
     }
 
+    /** Clicks into a page input and waits until the page has given it the focus. */
+    void focusInput (const juce::String& id)
+    {
+        click (centreOf (id));
+        for (int i = 0; i < 100 && evaluate ("document.activeElement.id").value.toString() != id; ++i)
+            juce::Thread::sleep (30);
+        ASSERT_EQ (evaluate ("document.activeElement.id").value.toString(), id) << "the click did not focus " << id;
+    }
+
     bool waitForValue (const juce::String& id, const juce::String& expected)
     {
         for (int i = 0; i < 100; ++i)
@@ -52,25 +61,31 @@ protected:
 
 TEST_F (WebViewInputTest, TypingTabAndClipboardReachThePageInputs)
 {
-    click (centreOf ("first"));
+    focusInput ("first");
     ASSERT_TRUE (xdotool ({ "type", "--delay", "20", "hello" }));
     ASSERT_TRUE (waitForValue ("first", "hello")) << "typed: " << valueOf ("first");
 
     ASSERT_TRUE (xdotool ({ "key", "Tab" }));
     ASSERT_TRUE (waitForReport ("tabPressed"));
-    juce::Thread::sleep (100);
+    for (int i = 0; i < 100 && evaluate ("document.activeElement.id").value.toString() != "second"; ++i)
+        juce::Thread::sleep (30);
     EXPECT_EQ (evaluate ("document.activeElement.id").value.toString(), "second");
 
     // Page to host: copy in the page, read through the program's clipboard.
     ASSERT_TRUE (xdotool ({ "type", "--delay", "20", "copied from the page" }));
     ASSERT_TRUE (waitForValue ("second", "copied from the page"));
     ASSERT_TRUE (xdotool ({ "key", "ctrl+a", "ctrl+c" }));
-    juce::Thread::sleep (200);
-    EXPECT_EQ (MessageThread::call ([] { return juce::SystemClipboard::getTextFromClipboard(); }), "copied from the page");
+    juce::String copied;
+    for (int i = 0; i < 50 && copied != "copied from the page"; ++i)
+    {
+        juce::Thread::sleep (50);
+        copied = MessageThread::call ([] { return juce::SystemClipboard::getTextFromClipboard(); });
+    }
+    EXPECT_EQ (copied, "copied from the page");
 
     // Host to page: the program puts text on the clipboard, the page pastes it.
     MessageThread::call ([] { juce::SystemClipboard::copyTextToClipboard ("pasted from the host"); });
-    click (centreOf ("first"));
+    focusInput ("first");
     ASSERT_TRUE (xdotool ({ "key", "ctrl+a", "ctrl+v" }));
     EXPECT_TRUE (waitForValue ("first", "pasted from the host")) << "pasted: " << valueOf ("first");
 }

@@ -6,6 +6,7 @@
 namespace
 {
 constexpr juce::uint32 pageColour = 0xff2a7ae2;
+constexpr juce::uint32 padColour = 0xff1a4a8a;
 
 /** A veil in one colour, which the test can change. */
 class Veil : public juce::Component
@@ -18,12 +19,6 @@ public:
 private:
     juce::Colour colour;
 };
-
-bool near (juce::Colour a, juce::Colour b, int tolerance = 4)
-{
-    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-        && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
-}
 
 bool xdotoolClick (int x, int y)
 {
@@ -54,21 +49,12 @@ protected:
         });
     }
 
-    /** The screen pixel, once it settles on what match wants (the helper paints asynchronously). */
-    juce::Colour screenPixelOnceIt (const juce::String& shotName, int x, int y, const std::function<bool (juce::Colour)>& match)
+    /** The screen pixel, once it shows the wanted colour (or the last seen after a while). */
+    juce::Colour screenPixelOnceIt (const juce::String& shotName, int x, int y, juce::Colour wanted)
     {
-        juce::Colour last;
-        for (int attempt = 0; attempt < 20; ++attempt)
-        {
-            juce::Thread::sleep (150);
-            const auto shot = takeScreenshot (juce::File (SONALTO_TEST_SCREENSHOT).getSiblingFile (shotName));
-            if (! shot.isValid())
-                continue;
-            last = shot.getPixelAt (x, y);
-            if (match (last))
-                break;
-        }
-        return last;
+        const auto shot = screenshotOnce (juce::File (SONALTO_TEST_SCREENSHOT).getSiblingFile (shotName), { x, y },
+                                          [wanted] (juce::Colour c) { return sameColour (c, wanted); });
+        return shot.isValid() ? shot.getPixelAt (x, y) : juce::Colour();
     }
 
     std::vector<std::unique_ptr<Veil>> veils;
@@ -86,39 +72,47 @@ TEST_F (WebViewOverlayTest, TranslucentOverlayBlendsWithThePageAndFollowsItsRepa
     auto& veil = addVeil (red, { 0, 0, 400, 200 }, false); // over the banner: its text shows through
 
     const auto redOverPage = blend (red, juce::Colour (pageColour));
-    const auto seen = screenPixelOnceIt ("webview-overlay-red.png", 300, 150, [&] (juce::Colour c) { return near (c, redOverPage); });
-    EXPECT_TRUE (near (seen, redOverPage)) << seen.toDisplayString (false) << " wanted " << redOverPage.toDisplayString (false);
+    const auto seen = screenPixelOnceIt ("webview-overlay-red.png", 300, 150, redOverPage);
+    EXPECT_TRUE (sameColour (seen, redOverPage)) << seen.toDisplayString (false) << " wanted " << redOverPage.toDisplayString (false);
 
     const auto green = juce::Colour (0x8000ff00);
     MessageThread::call ([&] { veil.setColour (green); });
     const auto greenOverPage = blend (green, juce::Colour (pageColour));
-    const auto changed = screenPixelOnceIt ("webview-overlay-green.png", 300, 150, [&] (juce::Colour c) { return near (c, greenOverPage); });
-    EXPECT_TRUE (near (changed, greenOverPage)) << changed.toDisplayString (false);
+    const auto changed = screenPixelOnceIt ("webview-overlay-green.png", 300, 150, greenOverPage);
+    EXPECT_TRUE (sameColour (changed, greenOverPage)) << changed.toDisplayString (false);
 
     MessageThread::call ([&] { veil.setVisible (false); });
-    const auto gone = screenPixelOnceIt ("webview-overlay-gone.png", 300, 150, [] (juce::Colour c) { return near (c, juce::Colour (pageColour)); });
-    EXPECT_TRUE (near (gone, juce::Colour (pageColour))) << gone.toDisplayString (false);
+    const auto gone = screenPixelOnceIt ("webview-overlay-gone.png", 300, 150, juce::Colour (pageColour));
+    EXPECT_TRUE (sameColour (gone, juce::Colour (pageColour))) << gone.toDisplayString (false);
 }
 
 TEST_F (WebViewOverlayTest, OverlayThatTakesClicksShieldsThePage)
 {
     // The page's click pad is the bottom-right 200 x 150 of the 800 x 560 window.
-    auto& busy = addVeil (juce::Colour (0x60000000), { 560, 380, 240, 180 }, true);
-    juce::Thread::sleep (300);
+    const auto shade = juce::Colour (0x60000000);
+    auto& busy = addVeil (shade, { 560, 380, 240, 180 }, true);
+    const auto shadedPad = blend (shade, juce::Colour (padColour));
+    ASSERT_TRUE (sameColour (screenPixelOnceIt ("webview-overlay-busy.png", 700, 500, shadedPad), shadedPad))
+        << "the overlay never showed";
+
     ASSERT_TRUE (xdotoolClick (700, 500));
     juce::Thread::sleep (300);
     EXPECT_EQ (reportCount ("padClicked"), 0) << "the click went through the busy overlay";
 
     MessageThread::call ([&] { busy.setVisible (false); });
-    juce::Thread::sleep (300);
+    ASSERT_TRUE (sameColour (screenPixelOnceIt ("webview-overlay-busy.png", 700, 500, juce::Colour (padColour)), juce::Colour (padColour)));
     ASSERT_TRUE (xdotoolClick (700, 500));
     EXPECT_TRUE (waitForReport ("padClicked", 1, 3000));
 }
 
 TEST_F (WebViewOverlayTest, OverlayThatDoesNotTakeClicksLetsThemThrough)
 {
-    addVeil (juce::Colour (0x60ffffff), { 560, 380, 240, 180 }, false);
-    juce::Thread::sleep (300);
+    const auto veil = juce::Colour (0x60ffffff);
+    addVeil (veil, { 560, 380, 240, 180 }, false);
+    const auto veiledPad = blend (veil, juce::Colour (padColour));
+    ASSERT_TRUE (sameColour (screenPixelOnceIt ("webview-overlay-veil.png", 700, 500, veiledPad), veiledPad))
+        << "the overlay never showed";
+
     ASSERT_TRUE (xdotoolClick (700, 500));
     EXPECT_TRUE (waitForReport ("padClicked", 1, 3000));
 }

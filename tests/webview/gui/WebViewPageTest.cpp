@@ -192,14 +192,14 @@ TEST_F (WebViewLinkedDataFolderTest, PageRunsWithNothingKeptOnDisk)
 
 TEST_F (WebViewPageTest, ScreenshotShowsThePage)
 {
-    // Let the page paint, then look at the screen itself: the page's own colour must be there.
-    juce::Thread::sleep (500);
-    const auto png = juce::File (SONALTO_TEST_SCREENSHOT);
-    const auto shot = takeScreenshot (png);
+    // The page's click pad has a colour only the page paints: once it is on the screen, the
+    // page is. The PNG stays in the build folder.
+    const auto pad = juce::Colour (0xff1a4a8a);
+    const auto shot = screenshotOnce (juce::File (SONALTO_TEST_SCREENSHOT), { 700, 500 },
+                                      [pad] (juce::Colour c) { return sameColour (c, pad, 0); });
     ASSERT_TRUE (shot.isValid()) << "import could not take a screenshot";
 
-    const auto pixel = shot.getPixelAt (400, 400);
-    EXPECT_EQ (pixel.getARGB() & 0xffffff, 0x2a7ae2u) << pixel.toDisplayString (false);
-    const auto pad = shot.getPixelAt (700, 500);
-    EXPECT_EQ (pad.getARGB() & 0xffffff, 0x1a4a8au) << pad.toDisplayString (false);
+    EXPECT_EQ (shot.getPixelAt (700, 500).getARGB() & 0xffffff, 0x1a4a8au) << shot.getPixelAt (700, 500).toDisplayString (false);
+    EXPECT_EQ (shot.getPixelAt (400, 400).getARGB() & 0xffffff, 0x2a7ae2u) << shot.getPixelAt (400, 400).toDisplayString (false);
+    EXPECT_EQ (shot.getPixelAt (900, 300).getARGB() & 0xffffff, 0x000000u) << "outside the window";
 }

@@ -38,8 +38,8 @@ TEST_F (WebViewScaleTest, PageLaysOutInLogicalPixelsAndFillsTheScaledWindow)
 
     // On the screen the window is 900 x 600 device pixels; the page's click pad is its
     // bottom-right 200 x 150 logical pixels, so 300 x 225 device pixels.
-    juce::Thread::sleep (500);
-    const auto shot = takeScreenshot (juce::File (SONALTO_TEST_SCREENSHOT).getSiblingFile ("webview-scaled.png"));
+    const auto shot = screenshotOnce (juce::File (SONALTO_TEST_SCREENSHOT).getSiblingFile ("webview-scaled.png"), { 750, 500 },
+                                      [] (juce::Colour c) { return sameColour (c, juce::Colour (0xff1a4a8a), 0); });
     ASSERT_TRUE (shot.isValid());
     EXPECT_EQ (shot.getPixelAt (750, 500).getARGB() & 0xffffff, 0x1a4a8au) << "inside the pad";
     EXPECT_EQ (shot.getPixelAt (560, 500).getARGB() & 0xffffff, 0x2a7ae2u) << "left of the pad";
