@@ -42,36 +42,6 @@ long statusKb (const char* key)
     return -1;
 }
 
-// Music-like test material: a few tones over noise, written in 60-second pieces to keep memory low.
-bool writeLongFile (const juce::File& file, double seconds, int bits)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    auto* format = formats.findFormatForFileExtension (file.getFileExtension());
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), sampleRate, 2, bits, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release();
-    juce::Random random (42);
-    const int chunk = (int) sampleRate * 10;
-    juce::AudioBuffer<float> buffer (2, chunk);
-    for (juce::int64 written = 0, total = (juce::int64) (seconds * sampleRate); written < total; written += chunk)
-    {
-        const int n = (int) std::min<juce::int64> (chunk, total - written);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < n; ++i)
-            {
-                const double t = (double) (written + i) / sampleRate;
-                buffer.setSample (ch, i, (float) (0.2 * std::sin (2 * M_PI * 220 * t) + 0.1 * std::sin (2 * M_PI * (3000 + ch) * t)
-                                                  + 0.05 * (random.nextFloat() * 2 - 1)));
-            }
-        if (! writer->writeFromAudioSampleBuffer (buffer, 0, n))
-            return false;
-    }
-    return true;
-}
 
 double audioSecondsPerCpuSecond (double audioSeconds, const std::function<void()>& work)
 {
@@ -114,7 +84,7 @@ int runSpeed (const TempFolder& temp)
     const double seconds = 600.0;
     const auto wav = temp.file ("ten-minutes.wav");
     const auto flac = temp.file ("ten-minutes.flac");
-    if (! writeLongFile (wav, seconds, 24) || ! writeLongFile (flac, seconds, 24))
+    if (! writeLongStereoFile (wav, seconds, sampleRate, 24) || ! writeLongStereoFile (flac, seconds, sampleRate, 24))
         return 1;
 
     juce::AudioFormatManager formats;
@@ -147,7 +117,7 @@ int runSpeed (const TempFolder& temp)
 int runMemory (const TempFolder& temp)
 {
     const auto hour = temp.file ("one-hour.wav");
-    if (! writeLongFile (hour, 3600.0, 16))
+    if (! writeLongStereoFile (hour, 3600.0, sampleRate, 16))
         return 1;
     juce::AudioFormatManager formats;
     registerAudioFormats (formats);

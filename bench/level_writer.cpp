@@ -38,35 +38,6 @@ double ownCpuSeconds()
     return cpuSeconds (usage);
 }
 
-// Music-like material: two tones over noise, written in 10-second pieces to keep memory low.
-bool writeLongFile (const juce::File& file)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        formats.findFormatForFileExtension ("wav")->createWriterFor (stream.get(), sampleRate, 2, 24, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release();
-    juce::Random random (7);
-    const int chunk = (int) sampleRate * 10;
-    juce::AudioBuffer<float> buffer (2, chunk);
-    for (juce::int64 written = 0, total = (juce::int64) (seconds * sampleRate); written < total; written += chunk)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < chunk; ++i)
-            {
-                const double t = (double) (written + i) / sampleRate;
-                buffer.setSample (ch, i, (float) (0.3 * std::sin (2 * M_PI * 110 * t) + 0.1 * std::sin (2 * M_PI * (2500 + ch) * t)
-                                                  + 0.05 * (random.nextFloat() * 2 - 1)));
-            }
-        if (! writer->writeFromAudioSampleBuffer (buffer, 0, chunk))
-            return false;
-    }
-    return true;
-}
 
 // CPU seconds (user + system) of one run of the command, or a negative number when it failed.
 double childCpuSeconds (const std::vector<std::string>& command)
@@ -118,7 +89,7 @@ int main()
     TempFolder temp;
     const auto source = temp.file ("Album/ten-minutes.wav");
     source.getParentDirectory().createDirectory();
-    if (! writeLongFile (source))
+    if (! writeLongStereoFile (source, seconds, sampleRate, 24))
         return 1;
 
     juce::AudioFormatManager formats;

@@ -135,3 +135,37 @@ Signal readAudioFile (const juce::File& file)
         signal.emplace_back (buffer.getReadPointer (ch), buffer.getReadPointer (ch) + buffer.getNumSamples());
     return signal;
 }
+
+bool writeLongStereoFile (const juce::File& file, double seconds, double sampleRate, int bits)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    auto* format = formats.findFormatForFileExtension (file.getFileExtension());
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    if (format == nullptr || ! stream->openedOk())
+        return false;
+    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), sampleRate, 2, bits, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+
+    juce::Random random (42);
+    const int chunk = (int) sampleRate * 10;
+    juce::AudioBuffer<float> buffer (2, chunk);
+    const auto twoPi = juce::MathConstants<double>::twoPi;
+    for (juce::int64 written = 0, total = (juce::int64) (seconds * sampleRate); written < total; written += chunk)
+    {
+        const int n = (int) std::min<juce::int64> (chunk, total - written);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+            {
+                const double t = (double) (written + i) / sampleRate;
+                buffer.setSample (ch, i, (float) (0.2 * std::sin (twoPi * 220 * t) + 0.1 * std::sin (twoPi * (3000 + ch) * t)
+                                                  + 0.05 * (random.nextFloat() * 2 - 1)));
+            }
+        if (! writer->writeFromAudioSampleBuffer (buffer, 0, n))
+            return false;
+    }
+    return true;
+}

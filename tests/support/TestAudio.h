@@ -34,6 +34,12 @@ Signal silence (int channels, int frames);
 */
 bool writeAudioFile (const juce::File& file, const Signal& signal, double sampleRate, int bitsPerSample = 24);
 
+/**
+    Writes a long stereo file of music-like material (two tones over noise) in 10-second pieces,
+    so that memory stays low whatever the length: the benchmarks' input. Returns false on failure.
+*/
+bool writeLongStereoFile (const juce::File& file, double seconds, double sampleRate, int bitsPerSample);
+
 /** What a reader reports about an audio file. */
 struct AudioFileInfo
 {
