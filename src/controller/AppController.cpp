@@ -33,6 +33,8 @@ AppController::AppController (juce::File settingsFolder, Options options)
 AppController::~AppController()
 {
     shutdown();
+    busyOff.cancel();
+    progressDelivery.cancel();
     listeners.clear();
     preview.reset();
     outputFolderChooser.reset();
@@ -125,12 +127,9 @@ void AppController::endBusyAfterMinimum (int generation)
         notifyBusyChanged (false);
         return;
     }
-    // The indicator stays on for the minimum time; the timer may fire a little early, so the
+    // The indicator stays on for the minimum time; a timer may fire a little early, so the
     // delayed call measures again and waits for the rest when needed.
-    juce::Timer::callAfterDelay (remaining, [this, alive = aliveToken, generation] {
-        if (alive->load())
-            endBusyAfterMinimum (generation);
-    });
+    busyOff.callAfter (remaining, [this, generation] { endBusyAfterMinimum (generation); });
 }
 
 void AppController::endStaleJob()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/DeferredCall.h"
 #include "controller/ExportSummary.h"
 #include "controller/FileManagerLauncher.h"
 #include "controller/JobKind.h"
@@ -256,6 +257,8 @@ private:
     std::atomic<int> jobToken { 0 };
     std::atomic<bool> omitEntriesInNextState { false };
     ProgressMailbox mailbox;
+    DeferredCall progressDelivery; // the coalesced analysis progress, one interval after a report
+    DeferredCall busyOff;          // the end of the busy indicator's minimum time
     FileManagerLauncher fileManager;
     std::function<void (const juce::String&, const juce::String&)> showWarning;
     std::function<bool()> systemDark;

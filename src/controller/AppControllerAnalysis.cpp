@@ -58,12 +58,7 @@ void AppController::startAnalysis (bool continuing)
         [this, alive, token] (int, int done, int totalCount) {
             // Pool thread: only the mailbox and one posted delivery per interval.
             if (mailbox.store (done, totalCount, token))
-                postIfAlive (alive, [this, alive] {
-                    juce::Timer::callAfterDelay (progressIntervalMs, [this, alive] {
-                        if (alive->load())
-                            deliverProgress();
-                    });
-                });
+                postIfAlive (alive, [this] { progressDelivery.callAfter (progressIntervalMs, [this] { deliverProgress(); }); });
         },
         [this, alive, token] (std::vector<FileEntry> analysed) {
             if (alive->load())
