@@ -100,7 +100,8 @@ public:
     {
     public:
         [[nodiscard]] Options withNativeIntegrationEnabled (bool enabled = true) const;
-        [[nodiscard]] Options withKeepPageLoadedWhenBrowserIsHidden() const;
+        /** Without it, hiding the web view unloads the page and showing it loads the page again. */
+        [[nodiscard]] Options withKeepPageLoadedWhenBrowserIsHidden (bool keep = true) const;
         [[nodiscard]] Options withInitialisationData (const juce::String& name, const juce::var& value) const;
         [[nodiscard]] Options withUserScript (const juce::String& script) const;
         [[nodiscard]] Options withResourceProvider (ResourceProvider) const;

@@ -9,10 +9,10 @@ Options Options::withNativeIntegrationEnabled (bool enabled) const
     return copy;
 }
 
-Options Options::withKeepPageLoadedWhenBrowserIsHidden() const
+Options Options::withKeepPageLoadedWhenBrowserIsHidden (bool keep) const
 {
     auto copy = *this;
-    copy.keepPageLoadedWhenHidden = true;
+    copy.keepPageLoadedWhenHidden = keep;
     return copy;
 }
 

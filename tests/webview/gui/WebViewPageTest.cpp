@@ -34,6 +34,15 @@ protected:
 
     TempFolder temp;
 };
+
+class WebViewUnloadedWhenHiddenTest : public PageFixture
+{
+protected:
+    PageHost::Tweak tweak() override
+    {
+        return [] (WebView::Options options) { return options.withKeepPageLoadedWhenBrowserIsHidden (false); };
+    }
+};
 } // namespace
 
 TEST_F (WebViewPageTest, UserScriptRunsAfterTheBackendAndBeforeThePage)
@@ -188,6 +197,18 @@ TEST_F (WebViewLinkedDataFolderTest, PageRunsWithNothingKeptOnDisk)
     EXPECT_TRUE (evaluate ("localStorage.setItem('kept', 'yes'); localStorage.getItem('kept')").ok);
     juce::Thread::sleep (300);
     EXPECT_EQ (temp.file ("elsewhere").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+TEST_F (WebViewUnloadedWhenHiddenTest, HidingUnloadsThePageAndShowingLoadsItAgain)
+{
+    MessageThread::call ([this] { host->view().setVisible (false); });
+    for (int i = 0; i < 100 && evaluate ("location.href").value.toString() != "about:blank"; ++i)
+        juce::Thread::sleep (30);
+    EXPECT_EQ (evaluate ("location.href").value.toString(), "about:blank");
+
+    MessageThread::call ([this] { host->view().setVisible (true); });
+    ASSERT_TRUE (waitForReport ("pageReady", 2));
+    EXPECT_EQ (evaluate ("location.href").value.toString(), WebView::getResourceProviderRoot());
 }
 
 TEST_F (WebViewPageTest, ScreenshotShowsThePage)
