@@ -45,22 +45,24 @@ export interface PageOptions {
   init?: Record<string, unknown>;
   /** Answers by function name; getAppState answers the document, everything else true. */
   answers?: Record<string, unknown>;
+  /** The document's JSON text for getAppState, as the native side wrote it; else the document's JSON. */
+  documentText?: string;
 }
 
 /** The fake native side, installed before any page script runs. */
-function fakeNative(config: { init: Record<string, unknown>; doc: unknown; answers: Record<string, unknown> }) {
+function fakeNative(config: { init: Record<string, unknown>; doc: unknown; text: string; answers: Record<string, unknown> }) {
   const listeners = new Map<number, { name: string; fn: (p: unknown) => void }>();
   let nextToken = 1;
   const calls: Array<{ name: string; params: unknown[] }> = [];
   const emitted: Array<{ name: string; payload: unknown }> = [];
-  const state = { doc: config.doc, answers: config.answers };
+  const state = { doc: config.doc, text: config.text, answers: config.answers };
   const dispatch = (name: string, payload: unknown) => {
     for (const l of [...listeners.values()]) if (l.name === name) l.fn(payload);
   };
   const send = (name: string, payload: unknown) => backend.emitByBackend(name, JSON.stringify(payload));
   const answer = (name: string): unknown => {
     if (name in state.answers) return state.answers[name];
-    if (name === "getAppState") return JSON.stringify(state.doc);
+    if (name === "getAppState") return state.text;
     if (name === "getNativeChromeMetrics") return { titleBarInset: 0, windowChromeHeight: 39, workAreaWidth: 1920, workAreaHeight: 1040 };
     return true;
   };
@@ -88,7 +90,7 @@ function fakeNative(config: { init: Record<string, unknown>; doc: unknown; answe
   (window as unknown as Record<string, unknown>).__JUCE__ = { initialisationData, backend };
   (window as unknown as Record<string, unknown>).__fakeNative = {
     calls, emitted, send,
-    setDocument(doc: unknown) { state.doc = doc; },
+    setDocument(doc: unknown, text?: string) { state.doc = doc; state.text = text ?? JSON.stringify(doc); },
     setAnswer(name: string, value: unknown) { state.answers[name] = value; },
   };
   // What the native side's start-up script does.
@@ -141,7 +143,9 @@ export async function openPage(browser: Browser, doc: StateDocument, options: Pa
     await route.fulfill({ status: 200, body: await readFile(file), contentType: MIME[path.extname(file)] ?? "application/octet-stream" });
   });
   await page.route(/^(?!http:\/\/sonalto\.page\/).*/, (route) => route.abort());
-  const config = { init: options.init ?? initFor(doc), doc, answers: options.answers ?? {} };
+  const config = {
+    init: options.init ?? initFor(doc), doc, text: options.documentText ?? JSON.stringify(doc), answers: options.answers ?? {},
+  };
   await page.addInitScript(fakeNative, config);
   await page.goto(`${ORIGIN}/`);
   await page.waitForFunction(() => document.querySelector(".app") !== null);

@@ -5,8 +5,9 @@ import type { Browser, Page } from "playwright-core";
 import {
   LARGE, SMALL, clearCalls, launchBrowser, layoutProblems, nativeCalls, openPage, pageErrors, screenshot, sendEvent, settle,
 } from "./harness";
-import { buildScenario, scenarioState } from "../fixtures/scenarios";
-import { makeEntryObject, makeLightStateDocument, makeStateDocument } from "../fixtures/nativeModel";
+import { loadDocument, repeatedBatch, scenarioDocument, type ScenarioName } from "../fixtures/nativeDocuments";
+import type { StateDocument } from "../../src/native/protocol";
+import { measuredText, signed, statusLabel } from "./expected";
 
 let browser: Browser;
 let page: Page | null = null;
@@ -18,10 +19,23 @@ afterEach(async () => {
   page = null;
 });
 
-async function open(name: Parameters<typeof buildScenario>[0], options: { language?: "en" | "zh"; theme?: "light" | "dark"; viewport?: typeof SMALL; files?: number } = {}) {
-  page = await openPage(browser, buildScenario(name, { language: options.language ?? "en", theme: options.theme, files: options.files }), { viewport: options.viewport });
+interface OpenOptions { language?: "en" | "zh"; theme?: "light" | "dark"; viewport?: typeof SMALL; files?: number }
+
+/** The page showing the scenario's native document; with files, a larger batch of its entries. */
+async function openWith(name: ScenarioName, options: OpenOptions = {}): Promise<{ p: Page; doc: StateDocument }> {
+  const loaded = loadDocument(name, { language: options.language ?? "en", theme: options.theme });
+  const doc = options.files ? repeatedBatch(loaded.doc, options.files) : loaded.doc;
+  page = await openPage(browser, doc, { viewport: options.viewport, documentText: options.files ? undefined : loaded.text });
   await clearCalls(page);
-  return page;
+  return { p: page, doc };
+}
+
+async function open(name: ScenarioName, options: OpenOptions = {}) {
+  return (await openWith(name, options)).p;
+}
+
+async function setDocument(p: Page, doc: StateDocument): Promise<void> {
+  await p.evaluate((d) => (window as unknown as { __fakeNative: { setDocument: (d: unknown) => void } }).__fakeNative.setDocument(d), doc);
 }
 
 const calls = async (p: Page) => (await nativeCalls(p)).map((c) => [c.name, ...c.params]);
@@ -31,7 +45,7 @@ describe("start-up", () => {
     const blank = await browser.newPage();
     const baseline = new Set(await blank.evaluate(() => Object.getOwnPropertyNames(window)));
     await blank.close();
-    const p = await openPage(browser, buildScenario("analysed", { language: "en" }));
+    const p = await openPage(browser, scenarioDocument("analysed", { language: "en" }));
     page = p;
     const emitted = await p.evaluate(() => (window as unknown as { __fakeNative: { emitted: Array<{ name: string }> } }).__fakeNative.emitted.map((e) => e.name));
     expect(emitted.filter((n) => n !== "__juce__invoke")).toEqual(["bridgeReady"]);
@@ -84,11 +98,10 @@ describe("batch actions", () => {
   it("offers analysis after a light document and fetches the entries it left out", async () => {
     const p = await open("previewed");
     // A target change: every measured entry goes back to pending, and the next document leaves them out.
-    const remeasured = scenarioState("analysed", { language: "en" });
-    for (const e of remeasured.entries) if (!e.isSilentTrack) { e.status = 0; e.statusMessage = ""; }
-    await p.evaluate((doc) => (window as unknown as { __fakeNative: { setDocument: (d: unknown) => void } }).__fakeNative.setDocument(doc),
-      makeStateDocument(remeasured));
-    await sendEvent(p, "appStateChanged", makeLightStateDocument(remeasured));
+    const remeasured = scenarioDocument("analysed", { language: "en" });
+    for (const e of remeasured.entries) if (!e.isSilentTrack) { e.status = "pending"; e.statusMessage = ""; }
+    await setDocument(p, remeasured);
+    await sendEvent(p, "appStateChanged", scenarioDocument("analysed", { language: "en", omitted: true }));
     expect(await p.getByTestId("action-analyze").isEnabled()).toBe(true);
     await p.waitForFunction(() => (window as unknown as { __fakeNative: { calls: Array<{ name: string }> } }).__fakeNative.calls.some((c) => c.name === "getAppState"));
     await settle(p);
@@ -100,26 +113,30 @@ describe("batch actions", () => {
 
 describe("rows", () => {
   it("sends offsets, exclusion, audition and seeks for the row used", async () => {
-    const p = await open("analysed");
-    const offset = p.getByTestId("offset-1");
+    const { p, doc } = await openWith("analysed");
+    const plain = doc.entries.filter((e) => !e.isSilentTrack && !e.excluded && e.userOffsetDb === 0).map((e) => e.id);
+    const shifted = doc.entries.find((e) => !e.isSilentTrack && e.userOffsetDb !== 0)!;
+    expect(plain.length).toBeGreaterThanOrEqual(3);
+    expect(shifted).toBeDefined();
+    const offset = p.getByTestId(`offset-${plain[1]}`);
     await offset.fill("1.5");
     await offset.press("Enter");
-    await p.getByTestId("offset-reset-5").click();
-    await p.getByTestId("use-0").click();
-    await p.getByTestId("play-before-2").click();
-    const wave = p.getByTestId("row-0").locator(".wave");
+    await p.getByTestId(`offset-reset-${shifted.id}`).click();
+    await p.getByTestId(`use-${plain[0]}`).click();
+    await p.getByTestId(`play-before-${plain[2]}`).click();
+    const wave = p.getByTestId(`row-${plain[0]}`).locator(".wave");
     const box = (await wave.boundingBox())!;
     await p.mouse.click(box.x + box.width * 0.5, box.y + box.height / 2);
     await settle(p);
     const sent = await calls(p);
     expect(sent.slice(0, 4)).toEqual([
-      ["setEntryOffset", "1", 1.5],
-      ["setEntryOffset", "5", 0],
-      ["setEntryExcluded", "0", true],
-      ["playPreview", "2", "before"],
+      ["setEntryOffset", plain[1], 1.5],
+      ["setEntryOffset", shifted.id, 0],
+      ["setEntryExcluded", plain[0], true],
+      ["playPreview", plain[2], "before"],
     ]);
     expect(sent[4][0]).toBe("seekPreview");
-    expect(sent[4][1]).toBe("0");
+    expect(sent[4][1]).toBe(plain[0]);
     expect(sent[4][2] as number).toBeCloseTo(0.5, 1);
   });
 
@@ -136,31 +153,51 @@ describe("rows", () => {
   });
 
   it("follows previewTransport: pause on the playing lane, switch lanes while playing, Space pauses", async () => {
-    const p = await open("previewed");
-    await sendEvent(p, "previewTransport", { id: "1", lane: "after", playing: true, position: 0.4 });
-    expect(await p.getByTestId("play-after-1").getAttribute("aria-pressed")).toBe("true");
-    const head = await p.getByTestId("row-1").locator(".playhead").evaluate((el) => (el as HTMLElement).style.left);
+    const { p, doc } = await openWith("previewed");
+    const entry = doc.entries.filter((e) => e.status === "done")[1];
+    const id = entry.id;
+    await sendEvent(p, "previewTransport", { id, lane: "after", playing: true, position: 0.4 });
+    expect(await p.getByTestId(`play-after-${id}`).getAttribute("aria-pressed")).toBe("true");
+    const head = await p.getByTestId(`row-${id}`).locator(".playhead").evaluate((el) => (el as HTMLElement).style.left);
     expect(head).toBe("40%");
-    await p.getByTestId("play-before-1").click();
-    await sendEvent(p, "previewTransport", { id: "1", lane: "before", playing: true, position: 0.45 });
-    await p.getByTestId("play-before-1").click();
-    await p.getByTestId("row-1").focus();
+    await p.getByTestId(`play-before-${id}`).click();
+    await sendEvent(p, "previewTransport", { id, lane: "before", playing: true, position: 0.45 });
+    await p.getByTestId(`play-before-${id}`).click();
+    await p.getByTestId(`row-${id}`).focus();
     await p.keyboard.press("Space");
-    expect(await p.getByTestId("now-playing").innerText()).toContain("02 Northern Lights.flac");
+    expect(await p.getByTestId("now-playing").innerText()).toContain(entry.filename);
     await screenshot(p, "playing-en-light");
     await p.getByTestId("stop-preview").click();
     await settle(p);
-    expect(await calls(p)).toEqual([["setPreviewLane", "1", "before"], ["pausePreview"], ["pausePreview"], ["stopPreview", true]]);
+    expect(await calls(p)).toEqual([["setPreviewLane", id, "before"], ["pausePreview"], ["pausePreview"], ["stopPreview", true]]);
   });
 
   it("updates one row from entryAnalyzed without touching the others", async () => {
-    const p = await open("analyzing");
+    const { p, doc } = await openWith("analyzing");
+    const index = doc.entries.findIndex((e) => e.status === "pending");
+    expect(index).toBeGreaterThan(0);
     const before = await p.getByTestId("row-0").innerText();
-    const done = scenarioState("analysed", { language: "en" });
-    await sendEvent(p, "entryAnalyzed", { index: 4, entry: makeEntryObject(done.entries[4], 4, true) });
-    expect(await p.getByTestId("status-4").innerText()).toBe("Analyzed");
-    expect(await p.getByTestId("level-4").innerText()).toBe("≈-21.0 LUFS");
+    // The event carries the entry as the analysis left it, waveform included.
+    const entry = scenarioDocument("analysed", { language: "en" }).entries[index];
+    expect(entry.waveformPeaks64).toBeTruthy();
+    await sendEvent(p, "entryAnalyzed", { index, entry });
+    expect(await p.getByTestId(`status-${entry.id}`).innerText()).toBe(statusLabel(entry, "en"));
+    expect(await p.getByTestId(`level-${entry.id}`).innerText()).toBe(`${measuredText(entry)} LUFS`);
+    expect(await p.getByTestId(`gain-${entry.id}`).innerText()).toBe(signed(entry.appliedGainDb));
     expect(await p.getByTestId("row-0").innerText()).toBe(before);
+  });
+
+  it("shows the row the export works on as processing", async () => {
+    // The controller marks each file as it starts on it; the document then says so.
+    const { p, doc } = await openWith("exporting");
+    const next = doc.entries.find((e) => e.status !== "skipped" && !e.exported)!;
+    expect(next).toBeDefined();
+    next.status = "processing";
+    next.statusMessage = "";
+    await sendEvent(p, "appStateChanged", doc);
+    expect(await p.getByTestId(`status-${next.id}`).innerText()).toBe("Processing…");
+    expect(await p.getByTestId(`row-${next.id}`).getAttribute("data-status")).toBe("processing");
+    expect(await p.getByTestId(`offset-${next.id}`).isDisabled()).toBe(true);
   });
 
   it("renders only the rows in view of a large batch, and the last one after scrolling", async () => {
@@ -178,7 +215,9 @@ describe("rows", () => {
 
 describe("target and settings", () => {
   it("sends target commands from the strip", async () => {
-    const p = await open("analysed");
+    const { p, doc } = await openWith("analysed");
+    const detent = doc.settings.detentSlotsLufs[0];
+    expect(detent).not.toBe(doc.settings.targetLufs);
     await p.getByTestId("detent-0").click();
     await p.getByTestId("target-mode").getByRole("radio", { name: "RMS" }).click();
     await p.getByTestId("gain-mode").getByRole("radio", { name: "Per folder" }).click();
@@ -186,16 +225,24 @@ describe("target and settings", () => {
     await value.fill("-16.3");
     await value.press("Enter");
     expect(await calls(p)).toEqual([
-      ["setTargetLevelDb", -24], ["setLoudnessMode", "rms"], ["setGainMode", "group"], ["setTargetLevelDb", -16.5],
+      ["setTargetLevelDb", detent], ["setLoudnessMode", "rms"], ["setGainMode", "group"], ["setTargetLevelDb", -16.5],
     ]);
   });
 
   it("sends target, export and advanced settings from their dialogs; Esc closes them", async () => {
-    const p = await open("analysed");
+    const { p, doc } = await openWith("analysed");
+    const s = doc.settings;
+    // What the clicks below change from.
+    expect(s).toMatchObject({
+      targetMode: "lufs", exportFormat: "wav", namingMode: "keep", enforcePeakCeiling: true, useTruePeakForWarning: true,
+    });
+    expect(s.exportBitDepth).not.toBe("24");
+    expect(s.exportVerify).not.toBe("off");
+    const custom = s.customTargetsLufs[0];
     await p.getByTestId("open-targets").click();
     await screenshot(p, "dialog-targets-en-light");
     await p.getByTestId("preset--16").click();
-    await p.getByTestId("remove-custom--19.5").click();
+    await p.getByTestId(`remove-custom-${custom}`).click();
     const slot = p.getByTestId("slot-0");
     await slot.fill("-20");
     await slot.press("Enter");
@@ -221,10 +268,10 @@ describe("target and settings", () => {
     await p.getByTestId("reset-advanced").click();
     await p.keyboard.press("Escape");
     expect(await calls(p)).toEqual([
-      ["setTargetLevelDb", -16], ["removeCustomTargetDb", -19.5], ["setDetentSlotDb", 0, -20],
-      ["setExportFormat", "flac", "source"], ["setExportFormat", "wav", "24"], ["setNamingMode", "suffix"],
+      ["setTargetLevelDb", -16], ["removeCustomTargetDb", custom], ["setDetentSlotDb", 0, -20],
+      ["setExportFormat", "flac", s.exportBitDepth], ["setExportFormat", "wav", "24"], ["setNamingMode", "suffix"],
       ["setExportVerify", "off"], ["browseOutputDirectory"],
-      ["setMaxGainUpDb", 12], ["setPeakCeiling", false, -1], ["setUseTruePeakForWarning", false], ["resetAdvancedSettings"],
+      ["setMaxGainUpDb", 12], ["setPeakCeiling", false, s.peakCeilingDb], ["setUseTruePeakForWarning", false], ["resetAdvancedSettings"],
     ]);
   });
 
@@ -248,7 +295,7 @@ describe("menu, theme and language", () => {
     await p.getByTestId("open-menu").click();
     await p.getByTestId("lang-zh").click();
     expect(await calls(p)).toEqual([["setUiTheme", "dark"], ["setFollowSystemTheme", true], ["setUiLanguage", "zh"]]);
-    await sendEvent(p, "appStateChanged", buildScenario("analysed", { language: "zh", theme: "dark" }));
+    await sendEvent(p, "appStateChanged", scenarioDocument("analysed", { language: "zh", theme: "dark" }));
     expect(await p.evaluate(() => document.documentElement.getAttribute("data-theme"))).toBe("dark");
     expect(await p.evaluate(() => document.documentElement.lang)).toBe("zh-CN");
     expect(await p.getByTestId("action-preview").innerText()).toBe("预处理");
@@ -307,7 +354,7 @@ describe("update prompt and feedback", () => {
   });
 
   it("sends feedback and tells when the mail program could not be opened", async () => {
-    page = await openPage(browser, buildScenario("empty", { language: "en" }), { answers: { sendFeedback: false } });
+    page = await openPage(browser, scenarioDocument("empty", { language: "en" }), { answers: { sendFeedback: false } });
     const p = page;
     await p.getByTestId("open-menu").click();
     await p.getByTestId("open-feedback").click();

@@ -1,9 +1,12 @@
-// Each batch state at the window's start size and at full screen: the page shows what the
-// document says, lays out without overlap or cut text, and leaves a screenshot for review.
+// Each batch state at the window's start size and at full screen: the page shows what the native
+// side's document says, lays out without overlap or cut text, and leaves a screenshot for review.
+// Expected values come from the loaded document itself; the page's own words are spelled out here.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
 import { LARGE, SMALL, launchBrowser, layoutProblems, openPage, pageErrors, screenshot } from "./harness";
-import { SCENARIOS, buildScenario, type ScenarioName } from "../fixtures/scenarios";
+import { SCENARIOS, loadDocument, type Language, type ScenarioName } from "../fixtures/nativeDocuments";
+import type { EntryObject, LevelCheckObject, StateDocument } from "../../src/native/protocol";
+import { hasLevel, measuredText, one, planned, signed, statusLabel } from "./expected";
 
 let browser: Browser;
 beforeAll(async () => { browser = await launchBrowser(); });
@@ -11,63 +14,102 @@ afterAll(async () => { await browser?.close(); });
 
 const text = (page: Page, testId: string) => page.getByTestId(testId).first().innerText();
 
-type Check = (page: Page, language: "en" | "zh") => Promise<void>;
+const audible = (e: EntryObject) => !e.isSilentTrack;
+
+/** Every row of the small album is in the table, showing its entry's level, gain, status and result. */
+async function checkRows(page: Page, doc: StateDocument, l: Language): Promise<void> {
+  expect(await page.getByTestId("batch-table").getAttribute("aria-rowcount")).toBe(String(doc.entries.length + 1));
+  for (const e of doc.entries) {
+    expect(await text(page, `status-${e.id}`), e.relativePath).toBe(statusLabel(e, l));
+    expect(await text(page, `message-${e.id}`), e.relativePath).toBe(e.statusMessage);
+    const level = await text(page, `level-${e.id}`);
+    if (!hasLevel(e.measuredLevelDb)) expect(level, e.relativePath).toBe("—");
+    else if (e.measuredAsLufs) expect(level, e.relativePath).toBe(`${measuredText(e)} LUFS`);
+    else expect(level, e.relativePath).toMatch(new RegExp(`^${measuredText(e)} dBFS`));
+    expect(await text(page, `gain-${e.id}`), e.relativePath).toBe(planned(e) ? signed(e.appliedGainDb) : "—");
+    const check: LevelCheckObject | undefined = e.exported ?? e.processed;
+    const result = page.getByTestId(`result-${e.id}`);
+    if (!check) expect(await result.count(), e.relativePath).toBe(0);
+    else {
+      const shown = await result.innerText();
+      expect(shown, e.relativePath).toContain(one(check.levelDb));
+      if (!check.withinTolerance) expect(shown, e.relativePath).toContain(one(check.deviationDb));
+    }
+    expect(await page.getByTestId(`use-${e.id}`).isChecked(), e.relativePath).toBe(!e.excluded && !e.isSilentTrack);
+  }
+}
+
+type Check = (page: Page, doc: StateDocument, language: Language) => Promise<void>;
 
 const CHECKS: Record<ScenarioName, Check> = {
-  empty: async (page, l) => {
+  empty: async (page, doc, l) => {
+    expect(doc.entries).toEqual([]);
     expect(await text(page, "empty-state")).toContain(l === "en" ? "Drop files or folders" : "拖入文件或文件夹");
-    expect(await text(page, "status-text")).toBe(l === "en" ? "Drop audio to start" : "拖入素材开始");
+    expect(await text(page, "status-text")).toBe(doc.statusText);
     expect(await page.getByTestId("action-analyze").isDisabled()).toBe(true);
     expect(await page.getByTestId("action-add").isEnabled()).toBe(true);
   },
-  importing: async (page, l) => {
-    expect(await text(page, "status-text")).toBe(l === "en" ? "Importing…" : "导入中…");
+  importing: async (page, doc) => {
+    expect(await text(page, "status-text")).toBe(doc.statusText);
     expect(await page.getByTestId("progress").getAttribute("class")).toContain("indeterminate");
     expect(await page.getByTestId("action-cancel").isEnabled()).toBe(true);
     expect(await page.getByTestId("action-add").isDisabled()).toBe(true);
   },
-  analyzing: async (page, l) => {
-    expect(await text(page, "status-text")).toBe(l === "en" ? "Analyzing… 4 / 8" : "分析中… 4 / 8");
-    expect(await text(page, "progress-text")).toBe("4 / 8");
-    expect(await text(page, "status-4")).toBe(l === "en" ? "Pending" : "待分析");
+  analyzing: async (page, doc, l) => {
+    expect(doc.progressTotal).toBeGreaterThan(doc.progressDone);
+    expect(doc.entries.some((e) => e.status === "pending")).toBe(true);
+    expect(await text(page, "status-text")).toBe(doc.statusText);
+    expect(await text(page, "progress-text")).toBe(`${doc.progressDone} / ${doc.progressTotal}`);
+    await checkRows(page, doc, l);
     expect(await page.getByTestId("offset-0").isDisabled()).toBe(true);
   },
-  analysed: async (page, l) => {
-    expect(await page.getByTestId("batch-table").getAttribute("aria-rowcount")).toBe("9");
-    expect(await text(page, "level-0")).toBe("-26.4 LUFS");
-    expect(await text(page, "gain-0")).toBe("+3.4");
-    expect(await text(page, "status-2")).toBe(l === "en" ? "Warning" : "警告");
-    expect(await text(page, "message-2")).toBe(l === "en" ? "Gain pulled back to peak ceiling" : "已按峰值上限回退增益");
-    expect(await text(page, "status-3")).toBe(l === "en" ? "Silent track" : "静音轨道");
-    expect(await page.getByTestId("use-3").isDisabled()).toBe(true);
-    expect(await text(page, "level-3")).toBe("—");
-    expect(await text(page, "level-4")).toBe("≈-21.0 LUFS");
+  analysed: async (page, doc, l) => {
+    // The album has warnings with their messages, a silent row and a short file measured ungated.
+    expect(doc.entries.some((e) => e.status === "warning" && e.statusMessage !== "")).toBe(true);
+    expect(doc.entries.some((e) => e.measuredLufsApproximate)).toBe(true);
+    const silent = doc.entries.find((e) => e.isSilentTrack)!;
+    expect(silent).toBeDefined();
+    await checkRows(page, doc, l);
+    expect(await page.getByTestId(`use-${silent.id}`).isDisabled()).toBe(true);
+    expect(await page.getByTestId(`offset-${silent.id}`).isDisabled()).toBe(true);
     expect(await page.getByTestId("action-preview").isEnabled()).toBe(true);
     expect(await page.getByTestId("action-export").isDisabled()).toBe(true);
-    expect(await page.getByTestId("play-after-0").isDisabled()).toBe(true);
+    expect(await page.getByTestId(`play-after-${doc.entries.find(audible)!.id}`).isDisabled()).toBe(true);
   },
-  previewed: async (page, l) => {
-    expect(await text(page, "status-text")).toMatch(l === "en" ? /^Processed 6, on target \d/ : /^已处理 6 个，达标 \d/);
-    expect(await text(page, "status-0")).toBe(l === "en" ? "Done" : "完成");
-    expect(await page.getByTestId("result-0").innerText()).toContain("-23.0");
+  previewed: async (page, doc, l) => {
+    const done = doc.entries.filter((e) => e.status === "done");
+    expect(done.length).toBeGreaterThan(0);
+    expect(await text(page, "status-text")).toBe(doc.statusText);
+    await checkRows(page, doc, l);
     expect(await page.getByTestId("action-export").isEnabled()).toBe(true);
-    expect(await page.getByTestId("play-after-0").isEnabled()).toBe(true);
+    for (const e of done) expect(await page.getByTestId(`play-after-${e.id}`).isEnabled(), e.relativePath).toBe(true);
   },
-  exporting: async (page, l) => {
-    expect(await text(page, "progress-text")).toBe("3 / 6");
-    expect(await text(page, "status-4")).toBe(l === "en" ? "Processing…" : "处理中…");
+  exporting: async (page, doc, l) => {
+    expect(doc.entries.some((e) => e.exported)).toBe(true);
+    expect(await text(page, "progress-text")).toBe(`${doc.progressDone} / ${doc.progressTotal}`);
+    await checkRows(page, doc, l);
     expect(await page.getByTestId("action-cancel").isEnabled()).toBe(true);
     expect(await page.getByTestId("action-export").isDisabled()).toBe(true);
     expect(await page.getByTestId("use-0").isDisabled()).toBe(true);
   },
-  exported: async (page, l) => {
-    expect(await text(page, "le-exported")).toMatch(l === "en" ? /Exported\s+6/ : /已导出\s+6/);
-    expect(await text(page, "le-verified")).toMatch(/6/);
-    expect(await text(page, "le-report-error")).toContain(l === "en" ? "Cannot create output file: " : "无法创建输出文件：");
-    expect(await text(page, "status-text")).toContain(l === "en" ? "Cannot create output file: " : "无法创建输出文件：");
-    expect(await page.getByTestId("status-bar").getAttribute("class")).toContain("level-warning");
+  exported: async (page, doc, l) => {
+    const last = doc.lastExport!;
+    expect(last.reportError).not.toBe("");
+    expect(await text(page, "le-exported")).toMatch(new RegExp(`${l === "en" ? "Exported" : "已导出"}\\s+${last.exported}$`));
+    const counts = [
+      ["le-verified", last.verified], ["le-on-target", last.withinTolerance], ["le-off-target", last.offTarget],
+      ["le-over-ceiling", last.overCeiling], ["le-clipped", last.clipped], ["le-failed", last.failed],
+    ] as const;
+    for (const [testId, count] of counts) {
+      if (count > 0) expect(await text(page, testId), testId).toMatch(new RegExp(`\\s${count}$`));
+      else expect(await page.getByTestId(testId).count(), testId).toBe(0);
+    }
+    expect(await text(page, "le-report-error")).toContain(last.reportError);
+    expect(await text(page, "status-text")).toBe(doc.statusText);
+    expect(await page.getByTestId("status-bar").getAttribute("class")).toContain(`level-${doc.statusLevel}`);
     expect(await page.getByTestId("reveal-folder").isEnabled()).toBe(true);
-    expect(await page.getByTestId("reveal-report").isDisabled()).toBe(true);
+    expect(await page.getByTestId("reveal-report").isEnabled()).toBe(last.reportFiles.length > 0);
+    await checkRows(page, doc, l);
   },
 };
 
@@ -82,15 +124,16 @@ describe.each(SCENARIOS.map((name, i) => [name, i] as const))("%s", (name, i) =>
   // Every scenario in English/light and Chinese/dark; the two other pairings alternate.
   const variants = [VARIANTS[0], VARIANTS[1], VARIANTS[2 + (i % 2)]];
   it.each(variants)("$language, $theme: shows the document at both sizes", async ({ language, theme }) => {
-    const doc = buildScenario(name, { language, theme });
+    const { doc, text: documentText } = loadDocument(name, { language, theme });
+    expect(doc.settings).toMatchObject({ uiLanguage: language, uiTheme: theme });
     for (const viewport of [SMALL, LARGE]) {
-      const page = await openPage(browser, doc, { viewport });
+      const page = await openPage(browser, doc, { viewport, documentText });
       expect(await page.evaluate(() => document.documentElement.getAttribute("data-theme"))).toBe(theme);
       expect(await page.evaluate(() => document.documentElement.lang)).toBe(language === "en" ? "en" : "zh-CN");
       expect(await page.evaluate(() => getComputedStyle(document.body).backgroundColor))
         .toBe(theme === "dark" ? "rgb(20, 24, 32)" : "rgb(224, 229, 236)");
       await screenshot(page, `${name}-${language}-${theme}`);
-      await CHECKS[name](page, language);
+      await CHECKS[name](page, doc, language);
       expect(await layoutProblems(page)).toEqual([]);
       expect(pageErrors(page)).toEqual([]);
       await page.close();

@@ -1,12 +1,12 @@
 import { describe, expect, it } from "vitest";
 import { AppStore } from "../../src/state/store";
 import { batchActions, entryActions } from "../../src/state/actions";
-import { buildLightDocument, buildScenario, type ScenarioName } from "../fixtures/scenarios";
+import { scenarioDocument, type ScenarioName } from "../fixtures/nativeDocuments";
 
 function actionsFor(name: ScenarioName, light = false) {
   const store = new AppStore();
-  store.applyStateDocument(buildScenario(name));
-  if (light) store.applyStateDocument(buildLightDocument(name));
+  store.applyStateDocument(scenarioDocument(name));
+  if (light) store.applyStateDocument(scenarioDocument(name, { omitted: true }));
   return { store, actions: batchActions(store.app.value, store.entries.value, store.entriesStale.value) };
 }
 
@@ -23,8 +23,12 @@ describe("which actions the page offers", () => {
     ["exporting", false, "cancel"],
     ["exported", false, "addFiles exportAll clear revealOutputFolder editSettings"],
   ])("%s (light document: %s) enables %s", (name, light, enabled) => {
-    const { actions } = actionsFor(name, light);
-    expect(Object.entries(actions).filter(([, v]) => v).map(([k]) => k).sort()).toEqual(on(enabled).sort());
+    const { store, actions } = actionsFor(name, light);
+    // The folder can be revealed in any state once one is set; the native import sets it to the
+    // batch's folder when none was chosen.
+    const expected = new Set(on(enabled));
+    if (store.app.value.settings.outputDirectory !== "") expected.add("revealOutputFolder");
+    expect(Object.entries(actions).filter(([, v]) => v).map(([k]) => k).sort()).toEqual([...expected].sort());
   });
 
   it("offers the report once the export wrote one, and the folder once one is chosen", () => {
