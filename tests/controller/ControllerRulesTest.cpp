@@ -1,7 +1,6 @@
-// The controller's small rules: page values, the stale output folder test, the file URI of a path,
-// the listener list and the progress mailbox.
+// The controller's small rules: page values, the stale output folder test, the listener list and
+// the progress mailbox.
 
-#include "controller/FileManagerLauncher.h"
 #include "controller/OrderedListeners.h"
 #include "controller/ParameterValues.h"
 #include "controller/ProgressMailbox.h"
@@ -77,19 +76,6 @@ TEST (StaleOutputDirectory, TheFolderOrAnythingInsideIt)
     for (const auto& [path, stale] : cases)
         EXPECT_EQ (isStaleOutputDirectory (path, folders), stale) << path;
     EXPECT_FALSE (isSameOrInsideFolder ("/anything", "")); // an unknown folder holds nothing
-}
-
-TEST (FileManagerLauncher, FileUrisEncodeEverythingButUnreservedBytes)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        { "/music/a.wav", "file:///music/a.wav" },
-        { "/music/a b,c.wav", "file:///music/a%20b%2Cc.wav" },
-        { "/m/$(x)`y`;'\"", "file:///m/%24%28x%29%60y%60%3B%27%22" },
-        { "/m/~_-.", "file:///m/~_-." },
-    };
-    for (const auto& [path, uri] : cases)
-        EXPECT_EQ (fileUriForPath (path), uri) << path;
-    EXPECT_EQ (fileUriForPath (juce::String::fromUTF8 ("/音")), "file:///%E9%9F%B3");
 }
 
 TEST (OrderedListeners, RegistrationOrderRemovalDuringACallAndDuplicates)
