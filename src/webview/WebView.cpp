@@ -136,6 +136,17 @@ void WebView::evaluateJavascript (const juce::String& script, EvaluationCallback
     supervisor.send (makeHelperMessage (HelperMessageType::evaluate, id, toStd (script)));
 }
 
+void WebView::setBackgroundColour (juce::Colour colour)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (colour == options.backgroundColour)
+        return;
+
+    options.backgroundColour = colour;
+    repaint();
+    supervisor.send (makeHelperMessage (HelperMessageType::setBackground, toStd (toRgbaText (colour))));
+}
+
 void WebView::setFileDropHooks (FileDropHooks hooks)
 {
     drops.setHooks (std::move (hooks));
@@ -332,6 +343,14 @@ double WebView::getDeviceScale() const
 std::int64_t WebView::pageKey (std::int64_t generation) const
 {
     return ((std::int64_t) supervisor.getSerial() << 32) | (generation & 0xffffffff);
+}
+
+juce::String WebView::toRgbaText (juce::Colour c)
+{
+    return "#" + juce::String::toHexString ((int) c.getRed()).paddedLeft ('0', 2)
+         + juce::String::toHexString ((int) c.getGreen()).paddedLeft ('0', 2)
+         + juce::String::toHexString ((int) c.getBlue()).paddedLeft ('0', 2)
+         + juce::String::toHexString ((int) c.getAlpha()).paddedLeft ('0', 2);
 }
 
 juce::String WebView::makeInitialisationDataJson() const

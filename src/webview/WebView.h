@@ -172,6 +172,9 @@ public:
     */
     void evaluateJavascript (const juce::String& script, EvaluationCallback callback = nullptr);
 
+    /** The colour shown where the page has not painted (before it loads, between loads). */
+    void setBackgroundColour (juce::Colour);
+
     /**
         Routes file drags over the web view to the host; the page never receives native drops.
         While hooks are set, this web view also answers the X drag protocol for its whole window
@@ -234,6 +237,7 @@ private:
     double getDeviceScale() const;
     std::int64_t pageKey (std::int64_t generation) const;
     juce::String makeInitialisationDataJson() const;
+    static juce::String toRgbaText (juce::Colour); // "#rrggbbaa", as the helper takes colours
 
     Options options;
     std::optional<juce::File> dataFolderInUse;

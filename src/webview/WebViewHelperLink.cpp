@@ -10,14 +10,6 @@
 
 namespace
 {
-juce::String toRgbaText (juce::Colour c)
-{
-    return "#" + juce::String::toHexString ((int) c.getRed()).paddedLeft ('0', 2)
-         + juce::String::toHexString ((int) c.getGreen()).paddedLeft ('0', 2)
-         + juce::String::toHexString ((int) c.getBlue()).paddedLeft ('0', 2)
-         + juce::String::toHexString ((int) c.getAlpha()).paddedLeft ('0', 2);
-}
-
 std::string toStd (const juce::String& s)
 {
     return s.toStdString();

@@ -211,6 +211,19 @@ TEST_F (WebViewUnloadedWhenHiddenTest, HidingUnloadsThePageAndShowingLoadsItAgai
     EXPECT_EQ (evaluate ("location.href").value.toString(), WebView::getResourceProviderRoot());
 }
 
+TEST_F (WebViewPageTest, BackgroundColourShowsWhereThePageDoesNotPaint)
+{
+    ASSERT_TRUE (evaluate ("document.documentElement.style.background = 'transparent';"
+                           "document.body.style.background = 'transparent'; true").ok);
+    MessageThread::call ([this] { host->view().setBackgroundColour (juce::Colour (0xff20a040)); });
+
+    const auto green = juce::Colour (0xff20a040);
+    const auto shot = screenshotOnce (juce::File (SONALTO_TEST_SCREENSHOT).getSiblingFile ("webview-background.png"), { 400, 400 },
+                                      [green] (juce::Colour c) { return sameColour (c, green, 0); });
+    ASSERT_TRUE (shot.isValid());
+    EXPECT_TRUE (sameColour (shot.getPixelAt (400, 400), green, 0)) << shot.getPixelAt (400, 400).toDisplayString (false);
+}
+
 TEST_F (WebViewPageTest, ScreenshotShowsThePage)
 {
     // The page's click pad has a colour only the page paints: once it is on the screen, the
