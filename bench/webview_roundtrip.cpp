@@ -262,6 +262,7 @@ public:
                 juce::Thread::sleep (25);
 
             ::setenv ("DISPLAY", (":" + juce::String (n)).toRawUTF8(), 1);
+            number = n;
             return true;
         }
         return false;
@@ -269,12 +270,19 @@ public:
 
     ~PrivateDisplay()
     {
-        if (server.isRunning())
-            server.kill();
+        if (number < 0)
+            return;
+
+        // Killed outright, Xvfb leaves its socket and lock behind; they were not there before.
+        server.kill();
+        server.waitForProcessToFinish (2000);
+        juce::File ("/tmp/.X11-unix/X" + juce::String (number)).deleteFile();
+        juce::File ("/tmp/.X" + juce::String (number) + "-lock").deleteFile();
     }
 
 private:
     juce::ChildProcess server;
+    int number = -1;
 };
 
 PrivateDisplay privateDisplay;

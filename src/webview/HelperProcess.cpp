@@ -4,6 +4,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -48,7 +49,8 @@ void closeQuietly (int& fd)
 }
 
 /** Runs in the forked child: only async-signal-safe calls from here to exec. */
-[[noreturn]] void becomeHelper (int socketEnd, int statusPipe, pid_t parent, char* const* argv, char* const* envp)
+[[noreturn]] void becomeHelper (int socketEnd, int statusPipe, pid_t parent, int descriptorLimit,
+                                char* const* argv, char* const* envp)
 {
     ::prctl (PR_SET_PDEATHSIG, SIGKILL);
 
@@ -56,15 +58,19 @@ void closeQuietly (int& fd)
     if (::getppid() != parent)
         ::_exit (1);
 
-    // Park both descriptors high first, so that neither move below can overwrite the other.
-    const int parkedSocket = ::fcntl (socketEnd, F_DUPFD, 100);
-    const int parkedStatus = ::fcntl (statusPipe, F_DUPFD, 100);
+    // Park both descriptors high first, so that neither move below can overwrite the other;
+    // the parked copies close on exec.
+    const int parkedSocket = ::fcntl (socketEnd, F_DUPFD_CLOEXEC, 100);
+    const int parkedStatus = ::fcntl (statusPipe, F_DUPFD_CLOEXEC, 100);
     ::dup2 (parkedSocket, 3);
     ::dup2 (parkedStatus, 4);
     ::fcntl (4, F_SETFD, FD_CLOEXEC);
 
-    // Nothing else of ours (audio devices, files, other sockets) leaks into the helper.
-    ::syscall (SYS_close_range, 5u, ~0u, 0u);
+    // Nothing else of ours (audio devices, files, other sockets) leaks into the helper. Kernels
+    // before 5.9 (or a filter) may refuse close_range; then close them one by one.
+    if (::syscall (SYS_close_range, 5u, ~0u, 0u) != 0)
+        for (int fd = 5; fd < descriptorLimit; ++fd)
+            ::close (fd);
 
     sigset_t none;
     ::sigemptyset (&none);
@@ -107,11 +113,15 @@ juce::Result HelperProcess::start (const Launch& launch)
     auto environment = buildEnvironment (launch.extraEnvironment);
     auto envp = pointersTo (environment);
     const auto parent = ::getpid();
+    rlimit limit {};
+    const int descriptorLimit = ::getrlimit (RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                                    ? (int) juce::jmin ((rlim_t) 1048576, limit.rlim_cur)
+                                    : 65536;
 
     const auto child = ::fork();
 
     if (child == 0)
-        becomeHelper (sockets[1], status[1], parent, argv.data(), envp.data());
+        becomeHelper (sockets[1], status[1], parent, descriptorLimit, argv.data(), envp.data());
 
     ::close (sockets[1]);
     ::close (status[1]);
