@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <unistd.h>
 
 namespace
 {
@@ -276,8 +277,8 @@ public:
         // Killed outright, Xvfb leaves its socket and lock behind; they were not there before.
         server.kill();
         server.waitForProcessToFinish (2000);
-        juce::File ("/tmp/.X11-unix/X" + juce::String (number)).deleteFile();
-        juce::File ("/tmp/.X" + juce::String (number) + "-lock").deleteFile();
+        ::unlink (("/tmp/.X11-unix/X" + juce::String (number)).toRawUTF8());
+        ::unlink (("/tmp/.X" + juce::String (number) + "-lock").toRawUTF8());
     }
 
 private:
