@@ -81,7 +81,7 @@ public:
                            .withNativeIntegrationEnabled()
                            .withKeepPageLoadedWhenBrowserIsHidden()
                            .withHelperExecutable (helper)
-                           .withDataFolder (juce::File::createTempFile ("webview-bench"))
+                           .withDataFolder (dataFolder)
                            .withResourceProvider ([] (const juce::String& path) { return serve (path); })
                            .withNativeFunction ("ping", [this] (const juce::Array<juce::var>&, WebView::NativeFunctionCompletion done)
                                                 {
@@ -120,6 +120,7 @@ public:
     {
         view.reset();
         window.reset();
+        dataFolder.deleteRecursively();
     }
 
 private:
@@ -234,6 +235,7 @@ private:
         juce::JUCEApplicationBase::quit();
     }
 
+    const juce::File dataFolder = juce::File::createTempFile ("webview-bench");
     const int callCount, runCount;
     juce::DynamicObject::Ptr bigPayload;
     std::unique_ptr<juce::Component> window;
