@@ -46,7 +46,7 @@ struct Meters
     LoudnessMeter loudness;
 };
 
-// Steps 7 to 13 once a reader is open: read, meter, then turn the meters into the record.
+// Once a reader is open: read, meter, then turn the meters into the record.
 void measure (juce::AudioFormatReader& reader, const AnalysisOptions& options, LevelMeasurement& m)
 {
     const int numChannels = (int) reader.numChannels;
@@ -202,5 +202,10 @@ juce::StringArray supportedExtensions (juce::AudioFormatManager& formats)
 
 bool isSupportedExtension (juce::AudioFormatManager& formats, const juce::String& extension)
 {
-    return extension.trim().isNotEmpty() && supportedExtensions (formats).contains (normaliseExtension (extension));
+    return isSupportedExtension (supportedExtensions (formats), extension);
+}
+
+bool isSupportedExtension (const juce::StringArray& supported, const juce::String& extension)
+{
+    return extension.trim().isNotEmpty() && supported.contains (normaliseExtension (extension));
 }

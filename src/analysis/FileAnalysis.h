@@ -36,3 +36,6 @@ juce::StringArray supportedExtensions (juce::AudioFormatManager&);
 
 /** Whether a file extension (with or without its dot, any case) is one the registered formats claim. */
 bool isSupportedExtension (juce::AudioFormatManager&, const juce::String& extension);
+
+/** The same test against a list supportedExtensions() gave, for callers that test many files. */
+bool isSupportedExtension (const juce::StringArray& supported, const juce::String& extension);

@@ -15,7 +15,7 @@ class ImportCollector
 {
 public:
     ImportCollector (juce::AudioFormatManager& f, const std::atomic<bool>& cancel, const std::atomic<bool>& exit)
-        : formats (f), cancelFlag (cancel), exitFlag (exit)
+        : formats (f), extensions (supportedExtensions (f)), cancelFlag (cancel), exitFlag (exit)
     {
     }
 
@@ -53,7 +53,7 @@ private:
 
     void addDroppedFile (const juce::File& file)
     {
-        if (! isSupportedExtension (formats, file.getFileExtension()))
+        if (! isSupportedExtension (extensions, file.getFileExtension()))
             return;
         // A path that names nothing does not decide where the batch lives.
         if (file.existsAsFile())
@@ -77,7 +77,7 @@ private:
             return;
         }
 
-        if (! isSupportedExtension (formats, item.getFileExtension()))
+        if (! isSupportedExtension (extensions, item.getFileExtension()))
             return;
 
         const auto relativePath = base.isDirectory() ? item.getRelativePathFrom (base) : item.getFileName();
@@ -102,6 +102,7 @@ private:
     }
 
     juce::AudioFormatManager& formats;
+    const juce::StringArray extensions; // listed once: a folder walk tests every file against it
     const std::atomic<bool>& cancelFlag;
     const std::atomic<bool>& exitFlag;
     ImportResult result;

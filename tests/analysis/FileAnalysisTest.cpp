@@ -57,10 +57,17 @@ TEST_F (FileAnalysisTest, EveryReadableFormatMeasuresTheSameSine)
 
 TEST_F (FileAnalysisTest, RegisteredExtensionsIncludeMp3AndCompareInLowerCase)
 {
+    const auto listed = supportedExtensions (formats);
     for (auto e : { ".wav", "WAV", " .Flac ", "aiff", ".aif", ".ogg", ".mp3", ".bwf" })
+    {
         EXPECT_TRUE (isSupportedExtension (formats, e)) << e;
+        EXPECT_TRUE (isSupportedExtension (listed, e)) << e;
+    }
     for (auto e : { "", ".", ".txt", ".wma", "wav2" })
+    {
         EXPECT_FALSE (isSupportedExtension (formats, e)) << e;
+        EXPECT_FALSE (isSupportedExtension (listed, e)) << e;
+    }
 }
 
 TEST_F (FileAnalysisTest, BadFilesGiveTheirFailureTextNeverACrash)
