@@ -10,11 +10,6 @@
 
 namespace
 {
-std::string toStd (const juce::String& s)
-{
-    return s.toStdString();
-}
-
 bool isVisibleWithParents (const juce::Component& c)
 {
     for (auto* p = &c; p != nullptr; p = p->getParentComponent())
@@ -101,7 +96,7 @@ void WebView::goToURL (const juce::String& url)
     lastUrl = url;
 
     if (supervisor.isReady() && ! unloadedWhileHidden)
-        supervisor.send (makeHelperMessage (HelperMessageType::loadUrl, toStd (url)));
+        supervisor.send (makeHelperMessage (HelperMessageType::loadUrl, url.toStdString()));
 }
 
 void WebView::emitEventIfBrowserIsVisible (const juce::Identifier& eventId, const juce::var& payload)
@@ -133,7 +128,7 @@ void WebView::evaluateJavascript (const juce::String& script, EvaluationCallback
     }
 
     const auto id = callback != nullptr ? evaluations.add (std::move (callback)) : 0;
-    supervisor.send (makeHelperMessage (HelperMessageType::evaluate, id, toStd (script)));
+    supervisor.send (makeHelperMessage (HelperMessageType::evaluate, id, script.toStdString()));
 }
 
 void WebView::setBackgroundColour (juce::Colour colour)
@@ -144,7 +139,7 @@ void WebView::setBackgroundColour (juce::Colour colour)
 
     options.backgroundColour = colour;
     repaint();
-    supervisor.send (makeHelperMessage (HelperMessageType::setBackground, toStd (toRgbaText (colour))));
+    supervisor.send (makeHelperMessage (HelperMessageType::setBackground, toRgbaText (colour).toStdString()));
 }
 
 void WebView::setFileDropHooks (FileDropHooks hooks)
@@ -269,7 +264,7 @@ void WebView::updateEmbedding()
     {
         unloadedWhileHidden = false;
         if (lastUrl.isNotEmpty())
-            supervisor.send (makeHelperMessage (HelperMessageType::loadUrl, toStd (lastUrl)));
+            supervisor.send (makeHelperMessage (HelperMessageType::loadUrl, lastUrl.toStdString()));
     }
 }
 

@@ -10,23 +10,18 @@
 
 namespace
 {
-std::string toStd (const juce::String& s)
+juce::String textOf (const HelperMessage& m, std::size_t i)
 {
-    return s.toStdString();
+    const auto& f = m.field (i);
+    return juce::String::fromUTF8 (f.data(), (int) f.size());
 }
 
 juce::StringArray pathsFrom (const HelperMessage& m)
 {
     juce::StringArray paths;
     for (std::size_t i = 1; i < m.fields.size(); ++i)
-        paths.add (juce::String::fromUTF8 (m.fields[i].data(), (int) m.fields[i].size()));
+        paths.add (textOf (m, i));
     return paths;
-}
-
-juce::String textOf (const HelperMessage& m, std::size_t i)
-{
-    const auto& f = m.field (i);
-    return juce::String::fromUTF8 (f.data(), (int) f.size());
 }
 
 bool isExternalLink (const juce::String& url)
@@ -48,14 +43,14 @@ HelperProcess::Launch WebView::helperLaunch()
 void WebView::helperStarted()
 {
     auto message = makeHelperMessage (HelperMessageType::configure, PageScripts::scheme, PageScripts::root,
-                                      dataFolderInUse.has_value() ? toStd (dataFolderInUse->getFullPathName()) : std::string(),
-                                      toStd (toRgbaText (options.backgroundColour)), options.developerTools,
+                                      dataFolderInUse.has_value() ? dataFolderInUse->getFullPathName().toStdString() : std::string(),
+                                      toRgbaText (options.backgroundColour).toStdString(), options.developerTools,
                                       zoomFor (getDeviceScale(), helperGdkScale));
 
     auto addScript = [&message] (const char* world, const juce::String& source)
     {
         message.fields.emplace_back (world);
-        message.fields.push_back (toStd (source));
+        message.fields.push_back (source.toStdString());
     };
 
     if (options.nativeIntegration)
@@ -133,7 +128,7 @@ void WebView::handleReady (const HelperMessage& m)
     setState (HelperState::running);
 
     if (lastUrl.isNotEmpty() && ! unloadedWhileHidden)
-        supervisor.send (makeHelperMessage (HelperMessageType::loadUrl, toStd (lastUrl)));
+        supervisor.send (makeHelperMessage (HelperMessageType::loadUrl, lastUrl.toStdString()));
 }
 
 void WebView::handlePageCommitted (const HelperMessage& m)
@@ -180,7 +175,7 @@ void WebView::handleResourceRequest (const HelperMessage& m)
     std::string body (reinterpret_cast<const char*> (resource->data.data()), resource->data.size());
     HelperMessage reply;
     reply.type = HelperMessageType::resourceReply;
-    reply.fields = { m.field (0), "200", toStd (mime), std::move (body) };
+    reply.fields = { m.field (0), "200", mime.toStdString(), std::move (body) };
     supervisor.send (reply);
 }
 
