@@ -9,9 +9,7 @@ void FileDropSession::setHooks (FileDropHooks newHooks)
 
 void FileDropSession::clearHooks()
 {
-    if (active)
-        setActive (false);
-    hooks = {};
+    setHooks ({});
 }
 
 bool FileDropSession::accepts (const juce::StringArray& paths) const
