@@ -2,7 +2,7 @@
 
 // Tests of the web view run on a thread of their own while the process's main thread runs the
 // JUCE message loop (the web view lives there and needs the loop turning to do anything).
-// MessageThreadMain.cpp provides main().
+// MessageThread.cpp provides main().
 
 #include <juce_events/juce_events.h>
 
