@@ -32,11 +32,6 @@ struct PlanLimits
     double clamp (double gain) const noexcept { return std::max (minGain, std::min (gain, maxUp)); }
 };
 
-double targetOf (const AppSettings& s)
-{
-    return (double) (s.isLufsMode() ? s.targetLufs : s.targetRmsDbfs);
-}
-
 // The texts a plan may need, built once per planning run in the current UI language.
 struct PlanTexts
 {
@@ -136,7 +131,7 @@ void planTracks (std::vector<FileEntry>& entries, const std::vector<char>& toPla
                  const juce::String& label, const PlanTexts& texts)
 {
     const PlanLimits limits (s);
-    const double target = targetOf (s);
+    const double target = (double) s.activeTarget();
     for (size_t i = 0; i < entries.size(); ++i)
     {
         if (! toPlan[i])
@@ -185,7 +180,7 @@ void planGroups (std::vector<FileEntry>& entries, const std::vector<char>& toPla
                  const juce::String& label, const PlanTexts& texts)
 {
     const PlanLimits limits (s);
-    const double target = targetOf (s);
+    const double target = (double) s.activeTarget();
 
     // One pass gathers each group (in order of first appearance) ...
     std::vector<Group> groups;
@@ -285,7 +280,7 @@ void applyMeasurement (FileEntry& e, const LevelMeasurement& m, const AppSetting
         e.statusMessage = withApproximateNote ({}, m.lufsApproximate);
         return;
     }
-    applyPlan (e, computeGainPlan (targetOf (s) - e.measuredLevelDb, m.peakLinear, s), label);
+    applyPlan (e, computeGainPlan ((double) s.activeTarget() - e.measuredLevelDb, m.peakLinear, s), label);
 }
 
 void planAll (std::vector<FileEntry>& entries, const AppSettings& s)

@@ -31,6 +31,6 @@ juce::String targetLabel (const AppSettings& settings)
 {
     const bool lufs = settings.isLufsMode();
     // Adding 0.0 turns a negative zero into "0.0" rather than "-0.0".
-    const double target = (double) (lufs ? settings.targetLufs : settings.targetRmsDbfs) + 0.0;
+    const double target = (double) settings.activeTarget() + 0.0;
     return juce::String (target, 1) + (lufs ? " LUFS" : " RMS");
 }

@@ -16,11 +16,6 @@ juce::String utf8 (const char* text)
     return juce::String::fromUTF8 (text);
 }
 
-double currentTarget (const AppSettings& settings)
-{
-    return settings.isLufsMode() ? settings.targetLufs : settings.targetRmsDbfs;
-}
-
 juce::String levelUnit (const AppSettings& settings)
 {
     return settings.isLufsMode() ? "LUFS" : "dBFS RMS";
@@ -33,7 +28,7 @@ juce::String peakUnit (const AppSettings& settings)
 
 juce::String settingsLine (const AppSettings& settings)
 {
-    const auto target = decimalText (currentTarget (settings), 1) + " " + levelUnit (settings);
+    const auto target = decimalText (settings.activeTarget(), 1) + " " + levelUnit (settings);
     const auto ceiling = settings.enforcePeakCeiling ? decimalText (settings.peakCeilingDb, 1) + " " + peakUnit (settings)
                                                      : utf8 ("关");
     const auto mode = utf8 (settings.gainMode == AppSettings::gainPerGroup ? "分组" : "单轨");
@@ -96,7 +91,7 @@ juce::String entryLine (const FileEntry& entry, const AppSettings& settings)
         csvTextCell (entry.outputPath),
         csvTextCell (statusLabel (entry)),
         ifPlanned (csvLevelCell (entry.measuredLevelDb)),
-        ifPlanned (decimalText (currentTarget (settings), 1)),
+        ifPlanned (decimalText (settings.activeTarget(), 1)),
         ifPlanned (signedDecimalText (entry.appliedGainDb, 1)),
         hasOffset ? signedDecimalText (entry.userOffsetDb, 1) : juce::String(),
         ifPlanned (csvLevelCell (entry.measuredPeakDb)),

@@ -44,9 +44,8 @@ juce::String outputExtension (int exportFormat)
 
 juce::String exportFolderName (const AppSettings& settings, const juce::File& rootFolder)
 {
-    const bool lufs = settings.isLufsMode();
-    const double target = lufs ? settings.targetLufs : settings.targetRmsDbfs;
-    return rootFolder.getFileName() + levelledSuffix + "_" + decimalText (target, 1) + (lufs ? "LUFS" : "RMS");
+    return rootFolder.getFileName() + levelledSuffix + "_" + decimalText (settings.activeTarget(), 1)
+         + (settings.isLufsMode() ? "LUFS" : "RMS");
 }
 
 juce::File exportFolder (const AppSettings& settings, const juce::String& batchRoot)

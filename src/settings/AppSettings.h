@@ -74,5 +74,8 @@ struct AppSettings
 
     bool isLufsMode() const noexcept { return targetMode == modeLufs; }
 
+    /** The target of the current mode: targetLufs in loudness mode, else targetRmsDbfs. */
+    float activeTarget() const noexcept { return isLufsMode() ? targetLufs : targetRmsDbfs; }
+
     bool operator== (const AppSettings&) const = default;
 };

@@ -64,7 +64,7 @@ void adoptAsDetent (AppSettings& settings)
 {
     const bool lufs = settings.isLufsMode();
     auto& slots = lufs ? settings.detentSlotsLufs : settings.detentSlotsRms;
-    const auto target = lufs ? settings.targetLufs : settings.targetRmsDbfs;
+    const auto target = settings.activeTarget();
     if (! containsTarget (slots, target))
         slots[(size_t) (lufs ? AppSettings::adoptedDetentSlotLufs : AppSettings::adoptedDetentSlotRms)] = target;
 }
