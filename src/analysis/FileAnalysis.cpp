@@ -167,6 +167,15 @@ LevelMeasurement analyzeFile (juce::AudioFormatManager& formats, const juce::Fil
     return m;
 }
 
+AnalysisOptions analysisOptionsFor (const AppSettings& settings)
+{
+    AnalysisOptions options;
+    options.silenceThresholdDbfs = settings.silenceThresholdDbfs;
+    options.mode = settings.targetMode;
+    options.measureTruePeak = settings.useTruePeakForWarning;
+    return options;
+}
+
 ChannelCheckResult checkChannels (juce::AudioFormatManager& formats, const juce::File& file)
 {
     ChannelCheckResult result;

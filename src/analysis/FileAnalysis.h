@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/LevelMeasurement.h"
+#include "settings/AppSettings.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -24,6 +25,10 @@ void registerAudioFormats (juce::AudioFormatManager&);
     Blocking; call on a worker thread with a format manager of that thread's own.
 */
 LevelMeasurement analyzeFile (juce::AudioFormatManager&, const juce::File&, const AnalysisOptions&);
+
+/** Measures as the settings say: their silence threshold, target mode and kind of peak; the other
+    options keep their defaults. */
+AnalysisOptions analysisOptionsFor (const AppSettings&);
 
 /** Opens the file once to learn whether it is mono or stereo (the import's admission test). */
 ChannelCheckResult checkChannels (juce::AudioFormatManager&, const juce::File&);

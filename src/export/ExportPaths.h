@@ -5,7 +5,8 @@
 
 #include <vector>
 
-/** Whether the export writes this entry: its status is analyzed or warning. */
+/** Whether the export writes this entry, or the preview process renders it: its status is analyzed
+    or warning. The runner picks its per-file work by this rule, so every written entry has a path. */
 bool isExportCandidate (const FileEntry& entry);
 
 /**

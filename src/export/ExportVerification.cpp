@@ -17,14 +17,8 @@ bool writesExportReport (const AppSettings& settings)
 
 LevelCheck verifyExportedFile (juce::AudioFormatManager& formats, const juce::File& file, const AppSettings& settings)
 {
-    AnalysisOptions options;
-    options.silenceThresholdDbfs = settings.silenceThresholdDbfs;
-    options.mode = settings.targetMode;
-    options.measureTruePeak = settings.useTruePeakForWarning;
-    options.gainLinear = 1.0;
+    auto options = analysisOptionsFor (settings);
     options.clampToFullScale = true;
-    options.collectWaveform = false;
-    options.cancelFlag = nullptr;
     return makeLevelCheck (analyzeFile (formats, file, options), settings);
 }
 

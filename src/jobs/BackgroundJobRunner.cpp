@@ -13,11 +13,6 @@ constexpr int wakeTimeoutMs = 200;
 constexpr int writeJobWaitMs = 15000;
 constexpr int destructionWaitMs = 10000;
 
-bool isProcessCandidate (const FileEntry& e)
-{
-    return e.status == EntryStatus::analyzed || e.status == EntryStatus::warning;
-}
-
 BackgroundJobRunner::EntryOutcome outcomeOf (const FileEntry& e)
 {
     return { e.status, e.statusMessage, e.processed, e.exported, e.outputPath };
@@ -27,18 +22,9 @@ std::vector<int> processCandidates (const std::vector<FileEntry>& entries)
 {
     std::vector<int> indices;
     for (int i = 0; i < (int) entries.size(); ++i)
-        if (isProcessCandidate (entries[(size_t) i]))
+        if (isExportCandidate (entries[(size_t) i]))
             indices.push_back (i);
     return indices;
-}
-
-AnalysisOptions optionsFrom (const AppSettings& settings)
-{
-    AnalysisOptions o;
-    o.silenceThresholdDbfs = settings.silenceThresholdDbfs;
-    o.mode = settings.targetMode;
-    o.measureTruePeak = settings.useTruePeakForWarning;
-    return o;
 }
 } // namespace
 
@@ -207,7 +193,7 @@ std::function<void()> BackgroundJobRunner::runAnalysis (Request& job)
 {
     auto& entries = job.entries;
     const auto label = targetLabel (job.settings);
-    auto options = optionsFrom (job.settings);
+    auto options = analysisOptionsFor (job.settings);
     options.collectWaveform = true;
     options.cancelFlag = &cancelFlag;
     doneCount = 0;
@@ -276,7 +262,7 @@ void BackgroundJobRunner::runOnCandidates (Request& job, const EntryWork& work)
 std::function<void()> BackgroundJobRunner::runPreviewProcessing (Request& job)
 {
     runOnCandidates (job, [&settings = job.settings] (juce::AudioFormatManager& formats, FileEntry& entry) {
-        auto options = optionsFrom (settings);
+        auto options = analysisOptionsFor (settings);
         options.gainLinear = decibelsToGain (entry.appliedGainDb);
         options.clampToFullScale = true;
         entry.processed = makeLevelCheck (analyzeFile (formats, entry.file, options), settings);

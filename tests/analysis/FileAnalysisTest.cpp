@@ -231,3 +231,22 @@ TEST_F (FileAnalysisTest, ChannelCheck)
             EXPECT_EQ (r.failure, c.failure) << c.file.getFileName();
     }
 }
+
+TEST (AnalysisOptionsFor, TakesTheMeasuringSettingsAndLeavesTheRestAtDefaults)
+{
+    for (const bool lufs : { false, true })
+    {
+        AppSettings s;
+        s.targetMode = lufs ? AppSettings::modeLufs : AppSettings::modeRms;
+        s.silenceThresholdDbfs = -47.5f;
+        s.useTruePeakForWarning = ! lufs;
+        const auto o = analysisOptionsFor (s);
+        EXPECT_EQ (o.mode, s.targetMode);
+        EXPECT_EQ (o.silenceThresholdDbfs, -47.5f);
+        EXPECT_EQ (o.measureTruePeak, ! lufs);
+        EXPECT_EQ (o.gainLinear, 1.0);
+        EXPECT_FALSE (o.clampToFullScale);
+        EXPECT_FALSE (o.collectWaveform);
+        EXPECT_EQ (o.cancelFlag, nullptr);
+    }
+}
