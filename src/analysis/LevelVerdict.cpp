@@ -15,7 +15,7 @@ LevelCheck makeLevelCheck (const LevelMeasurement& m, const AppSettings& setting
 
     check.ok = true;
     check.asLufs = m.asLufs;
-    check.levelDb = m.asLufs ? m.lufs : m.rmsDbfs;
+    check.levelDb = m.level();
     check.peakDb = m.peakDb;
     check.deviationDb = check.levelDb - (double) (m.asLufs ? settings.targetLufs : settings.targetRmsDbfs);
     check.withinTolerance = (double) settings.processedToleranceDb >= std::abs (check.deviationDb);
