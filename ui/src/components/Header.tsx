@@ -4,6 +4,7 @@ import { usePage, useWords } from "./context";
 import { Icon, type IconName } from "./Icon";
 import { NumberField, Segmented } from "./controls";
 import { batchActions } from "../state/actions";
+import { activeTarget } from "../state/target";
 import { fixed1, sameDb } from "../lib/format";
 import type { GainModeWord, TargetModeWord } from "../native/protocol";
 import { MoreMenu } from "./MoreMenu";
@@ -92,10 +93,7 @@ export function TargetBar(props: { wide: boolean; openDialog: (name: DialogName)
   const app = store.app.value;
   const s = app.settings;
   const editable = !app.busy;
-  const lufs = s.targetMode === "lufs";
-  const target = lufs ? s.targetLufs : s.targetRmsDbfs;
-  const slots = lufs ? s.detentSlotsLufs : s.detentSlotsRms;
-  const unit = lufs ? "LUFS" : "dBFS";
+  const { value: target, slots, unit } = activeTarget(s);
   return (
     <div class="targetbar" role="group" aria-label={w.target}>
       <span class="bar-label" aria-hidden="true"><Icon name="target" size={14} /></span>

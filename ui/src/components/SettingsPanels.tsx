@@ -5,6 +5,7 @@ import { usePage, useWords } from "./context";
 import { Icon } from "./Icon";
 import { NumberField, Segmented, Switch } from "./controls";
 import { fixed1, sameDb } from "../lib/format";
+import { activeTarget } from "../state/target";
 import type { ExportBitDepthWord, ExportFormatWord, ExportVerifyWord, NamingModeWord } from "../native/protocol";
 
 export const PRESETS = { lufs: [-14, -16, -18, -23, -24, -27], rms: [-12, -14, -16, -18, -20, -23] } as const;
@@ -13,14 +14,9 @@ export function TargetPanel() {
   const { store, api } = usePage();
   const w = useWords();
   const app = store.app.value;
-  const s = app.settings;
   const editable = !app.busy;
-  const lufs = s.targetMode === "lufs";
-  const target = lufs ? s.targetLufs : s.targetRmsDbfs;
-  const slots = lufs ? s.detentSlotsLufs : s.detentSlotsRms;
-  const custom = lufs ? s.customTargetsLufs : s.customTargetsRms;
+  const { lufs, value: target, slots, custom, unit } = activeTarget(app.settings);
   const presets = lufs ? PRESETS.lufs : PRESETS.rms;
-  const unit = lufs ? "LUFS" : "dBFS";
   const [fine, setFine] = useState<number | null>(null);
   const isPreset = presets.some((p) => sameDb(p, target));
   const isCustom = custom.some((c) => sameDb(c, target));
