@@ -11,7 +11,7 @@ describe("page words", () => {
       const text = (v: unknown) => (typeof v === "function" ? (v as (a: string) => string)("X") : v);
       return text(en) === text(zh);
     });
-    // Names that read the same in both: the product, the units, the format list.
+    // Names that read the same in both: the product and the two units.
     expect(sameText.sort()).toEqual(["appName", "modeLufs", "modeRms"]);
   });
 
