@@ -23,6 +23,11 @@ double decibelsToGain (double decibels) noexcept
     return static_cast<double> (std::pow (10.0f, static_cast<float> (decibels) / 20.0f));
 }
 
+bool isUnityGain (double gain) noexcept
+{
+    return ! (std::abs (gain - 1.0) > 1e-9);
+}
+
 double silenceThresholdLinear (double thresholdDb) noexcept
 {
     if (! (thresholdDb > -100.0))

@@ -12,5 +12,8 @@ double gainToDecibels (double gain) noexcept;
 /** 10^(dB/20) in single precision for dB > -100, else 0. */
 double decibelsToGain (double decibels) noexcept;
 
+/** Whether a linear gain leaves samples as they are: within 1e-9 of 1 (a NaN is never applied either). */
+bool isUnityGain (double gain) noexcept;
+
 /** The linear silence threshold: 10^(dB·0.05) in single precision when dB > -100, else 0. */
 double silenceThresholdLinear (double thresholdDb) noexcept;

@@ -21,7 +21,7 @@ std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& f
 
 void applyGainAndClamp (juce::AudioBuffer<float>& buffer, int numFrames, const AnalysisOptions& options)
 {
-    const bool applyGain = std::abs (options.gainLinear - 1.0) > 1e-9;
+    const bool applyGain = ! isUnityGain (options.gainLinear);
     const auto gain = (float) options.gainLinear;
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
     {

@@ -1,5 +1,6 @@
 #include "export/LevelledBlockCopy.h"
 
+#include "analysis/Decibels.h"
 #include "export/IntegerSamples.h"
 
 #include <cmath>
@@ -33,7 +34,7 @@ bool LevelledBlockCopy::isCancelled() const noexcept
 
 void LevelledBlockCopy::levelBlock (int numFrames) noexcept
 {
-    const bool applyGain = std::abs (options.gain - 1.0) > 1e-9;
+    const bool applyGain = ! isUnityGain (options.gain);
     // Channel after channel, so that one generator gives every file the same sequence.
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
     {

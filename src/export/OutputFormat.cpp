@@ -1,5 +1,7 @@
 #include "export/OutputFormat.h"
 
+#include "analysis/Decibels.h"
+
 #include <cmath>
 
 juce::AudioFormat* chooseOutputFormat (juce::AudioFormatManager& formats, PcmAiffFormat& aiff, int exportFormat)
@@ -44,6 +46,6 @@ bool isFloatOutput (int exportFormat, int bitDepth)
 
 bool ditherApplies (bool ditherOn, bool floatOutput, double gain, const SourceSampleFormat& source, int bitDepth)
 {
-    const bool samplesChange = std::abs (gain - 1.0) > 1e-9 || source.floatingPoint || bitDepth != source.bitsPerSample;
+    const bool samplesChange = ! isUnityGain (gain) || source.floatingPoint || bitDepth != source.bitsPerSample;
     return ditherOn && ! floatOutput && samplesChange;
 }

@@ -136,6 +136,14 @@ TEST (Decibels, ConversionsFollowTheSilenceConvention)
     EXPECT_EQ (silenceThresholdLinear (-60.0), (double) std::pow (10.0f, -3.0f));
 }
 
+TEST (Decibels, OnlyAGainAwayFromOneChangesSamples)
+{
+    for (const double gain : { 1.0, 1.0 + 1e-10, 1.0 - 1e-10, std::nan ("") })
+        EXPECT_TRUE (isUnityGain (gain)) << gain;
+    for (const double gain : { 1.0 + 1e-8, 1.0 - 1e-8, 0.0, 2.0, (double) decibelsToGain (0.01) })
+        EXPECT_FALSE (isUnityGain (gain)) << gain;
+}
+
 TEST (LoudnessMeter, KWeightingAt48kHzGivesThePublishedCoefficients)
 {
     const auto [shelf, highPass] = LoudnessMeter::kWeightingFor (48000.0);
