@@ -24,9 +24,9 @@ LevelCheck verifyExportedFile (juce::AudioFormatManager& formats, const juce::Fi
 
 /**
     The verification step after a successful write of the entry to its outputPath: unless
-    verification is off or the export was cancelled (then `exported` is reset), stores the
-    result as `exported`. The status
-    message becomes the `exported` message when that check is ok, else the `processed` message.
+    verification is off or the export was cancelled (then `exported` is reset), stores the result
+    as `exported`. The status message becomes the `exported` message when that check is ok, else
+    the `processed` message.
 */
 void verifyExportedEntry (juce::AudioFormatManager& formats, FileEntry& entry, const AppSettings& settings, bool cancelled);
 
