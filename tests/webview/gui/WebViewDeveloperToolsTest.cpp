@@ -1,17 +1,10 @@
 // The page's context menu (the way into the inspector) exists only with developer tools on.
 
 #include "gui/PageFixture.h"
+#include "gui/Xdotool.h"
 
 namespace
 {
-bool xdotool (const juce::StringArray& args)
-{
-    juce::ChildProcess tool;
-    juce::StringArray command { "xdotool" };
-    command.addArray (args);
-    return tool.start (command, 0) && tool.waitForProcessToFinish (10000) && tool.getExitCode() == 0;
-}
-
 class WebViewDeveloperToolsTest : public PageFixture, public ::testing::WithParamInterface<bool>
 {
 protected:

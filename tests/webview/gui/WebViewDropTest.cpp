@@ -2,17 +2,10 @@
 // reach the host's hooks, the host's answer decides the outcome, and the page never sees them.
 
 #include "gui/PageFixture.h"
+#include "gui/Xdotool.h"
 
 namespace
 {
-bool xdotool (const juce::StringArray& args)
-{
-    juce::ChildProcess tool;
-    juce::StringArray command { "xdotool" };
-    command.addArray (args);
-    return tool.start (command, 0) && tool.waitForProcessToFinish (10000) && tool.getExitCode() == 0;
-}
-
 class WebViewDropTest : public PageFixture
 {
 protected:

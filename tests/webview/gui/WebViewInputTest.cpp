@@ -2,17 +2,10 @@
 // Tab, the clipboard in both directions, and a followed link.
 
 #include "gui/PageFixture.h"
+#include "gui/Xdotool.h"
 
 namespace
 {
-bool xdotool (const juce::StringArray& args)
-{
-    juce::ChildProcess tool;
-    juce::StringArray command { "xdotool" };
-    command.addArray (args);
-    return tool.start (command, 0) && tool.waitForProcessToFinish (10000) && tool.getExitCode() == 0;
-}
-
 class WebViewInputTest : public PageFixture
 {
 protected:

@@ -2,6 +2,7 @@
 // repaint, and either swallowing clicks or letting them through to the page.
 
 #include "gui/PageFixture.h"
+#include "gui/Xdotool.h"
 
 namespace
 {
@@ -19,13 +20,6 @@ public:
 private:
     juce::Colour colour;
 };
-
-bool xdotoolClick (int x, int y)
-{
-    juce::ChildProcess tool;
-    return tool.start (juce::StringArray { "xdotool", "mousemove", juce::String (x), juce::String (y), "click", "1" }, 0)
-        && tool.waitForProcessToFinish (10000) && tool.getExitCode() == 0;
-}
 
 class WebViewOverlayTest : public PageFixture
 {
@@ -95,13 +89,13 @@ TEST_F (WebViewOverlayTest, OverlayThatTakesClicksShieldsThePage)
     ASSERT_TRUE (sameColour (screenPixelOnceIt ("webview-overlay-busy.png", 700, 500, shadedPad), shadedPad))
         << "the overlay never showed";
 
-    ASSERT_TRUE (xdotoolClick (700, 500));
+    ASSERT_TRUE (xdotool ({ "mousemove", "700", "500", "click", "1" }));
     juce::Thread::sleep (300);
     EXPECT_EQ (reportCount ("padClicked"), 0) << "the click went through the busy overlay";
 
     MessageThread::call ([&] { busy.setVisible (false); });
     ASSERT_TRUE (sameColour (screenPixelOnceIt ("webview-overlay-busy.png", 700, 500, juce::Colour (padColour)), juce::Colour (padColour)));
-    ASSERT_TRUE (xdotoolClick (700, 500));
+    ASSERT_TRUE (xdotool ({ "mousemove", "700", "500", "click", "1" }));
     EXPECT_TRUE (waitForReport ("padClicked", 1, 3000));
 }
 
@@ -113,6 +107,6 @@ TEST_F (WebViewOverlayTest, OverlayThatDoesNotTakeClicksLetsThemThrough)
     ASSERT_TRUE (sameColour (screenPixelOnceIt ("webview-overlay-veil.png", 700, 500, veiledPad), veiledPad))
         << "the overlay never showed";
 
-    ASSERT_TRUE (xdotoolClick (700, 500));
+    ASSERT_TRUE (xdotool ({ "mousemove", "700", "500", "click", "1" }));
     EXPECT_TRUE (waitForReport ("padClicked", 1, 3000));
 }
