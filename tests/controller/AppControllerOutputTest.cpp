@@ -4,9 +4,7 @@
 #include "AppControllerFixture.h"
 
 #include "export/OutputPath.h"
-
-#include <csignal>
-#include <sys/resource.h>
+#include "support/FileSizeLimit.h"
 
 namespace
 {
@@ -35,26 +33,6 @@ protected:
         EXPECT_EQ (events.events, (Events { "state" }));
         EXPECT_EQ (statuses(), before);
     }
-
-    /** Limits the size of any file this process writes, for as long as it lives. */
-    struct FileSizeLimit
-    {
-        explicit FileSizeLimit (rlim_t bytes)
-        {
-            getrlimit (RLIMIT_FSIZE, &saved);
-            previousHandler = std::signal (SIGXFSZ, SIG_IGN); // a write past the limit fails instead
-            rlimit limited = saved;
-            limited.rlim_cur = bytes;
-            setrlimit (RLIMIT_FSIZE, &limited);
-        }
-        ~FileSizeLimit()
-        {
-            setrlimit (RLIMIT_FSIZE, &saved);
-            std::signal (SIGXFSZ, previousHandler);
-        }
-        rlimit saved {};
-        void (*previousHandler) (int) = nullptr;
-    };
 };
 } // namespace
 

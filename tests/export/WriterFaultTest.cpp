@@ -1,9 +1,7 @@
 #include "FaultyAudioFormat.h"
 #include "WriterFixture.h"
+#include "support/FileSizeLimit.h"
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <functional>
 #include <map>
 #include <optional>
@@ -11,30 +9,6 @@
 
 namespace
 {
-// Files larger than the limit cannot be written while it holds: a disk that is full.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit (rlim_t bytes)
-    {
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN); // else the process is killed instead of write failing
-        getrlimit (RLIMIT_FSIZE, &previous);
-        rlimit limit = previous;
-        limit.rlim_cur = bytes;
-        setrlimit (RLIMIT_FSIZE, &limit);
-    }
-
-    ~FileSizeLimit()
-    {
-        setrlimit (RLIMIT_FSIZE, &previous);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit previous {};
-    void (*previousHandler) (int) = SIG_DFL;
-};
-
 juce::String systemReason (int error)
 {
     return std::error_code (error, std::generic_category()).message();
