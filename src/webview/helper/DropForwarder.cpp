@@ -63,17 +63,20 @@ void DropForwarder::begin (GdkDragContext* newContext, guint time)
 
 void DropForwarder::finish()
 {
-    if (leaveSource != 0)
-    {
-        g_source_remove (leaveSource);
-        leaveSource = 0;
-    }
+    cancelPendingLeave();
 
     if (context != nullptr)
         g_object_unref (context);
 
     context = nullptr;
     entered = answered = accepted = dropping = false;
+}
+
+void DropForwarder::cancelPendingLeave()
+{
+    if (leaveSource != 0)
+        g_source_remove (leaveSource);
+    leaveSource = 0;
 }
 
 void DropForwarder::request (GdkDragContext* dragContext, guint time)
@@ -96,11 +99,7 @@ gboolean DropForwarder::onMotion (GtkWidget*, GdkDragContext* dragContext, gint,
     if (dragContext != forwarder.context)
         forwarder.begin (dragContext, time);
 
-    if (forwarder.leaveSource != 0)
-    {
-        g_source_remove (forwarder.leaveSource);
-        forwarder.leaveSource = 0;
-    }
+    forwarder.cancelPendingLeave();
 
     const auto copy = forwarder.answered && forwarder.accepted;
     gdk_drag_status (dragContext, copy ? GDK_ACTION_COPY : static_cast<GdkDragAction> (0), time);
@@ -138,11 +137,7 @@ gboolean DropForwarder::onDrop (GtkWidget*, GdkDragContext* dragContext, gint, g
     if (dragContext != forwarder.context)
         forwarder.begin (dragContext, time);
 
-    if (forwarder.leaveSource != 0)
-    {
-        g_source_remove (forwarder.leaveSource);
-        forwarder.leaveSource = 0;
-    }
+    forwarder.cancelPendingLeave();
 
     forwarder.dropping = true;
     forwarder.request (dragContext, time);

@@ -25,6 +25,7 @@ public:
 private:
     void begin (GdkDragContext*, guint time);
     void finish();
+    void cancelPendingLeave(); // a leave still waiting its turn (see onLeave) is not acted on
     void request (GdkDragContext*, guint time);
     void sendPaths (HelperMessageType, const std::vector<std::string>& paths);
 
