@@ -165,6 +165,20 @@ void AppController::composeIdleSummary()
     setStatus (line.text, line.level);
 }
 
+void AppController::beginJobFields (JobKind kind, int total, const juce::String& text)
+{
+    state.jobKind = kind;
+    setProgressFields (0, total, text);
+}
+
+void AppController::setProgressFields (int done, int total, const juce::String& text)
+{
+    state.progressDone = done;
+    state.progressTotal = total;
+    state.cancellable = true;
+    setStatus (text, StatusLevel::busy);
+}
+
 void AppController::endJobFields()
 {
     state.jobKind = JobKind::none;

@@ -214,6 +214,8 @@ private:
     void abandonJob();
     void clearPreviewResults();  // lock held
     void composeIdleSummary();   // lock held
+    void beginJobFields (JobKind kind, int total, const juce::String& text); // lock held
+    void setProgressFields (int done, int total, const juce::String& text); // lock held
     void endJobFields();         // lock held
     void setStatus (const juce::String& text, StatusLevel level); // lock held
 
@@ -238,6 +240,7 @@ private:
 
     // Parameters.
     void forgetStaleOutputDirectory(); // construction only
+    bool adoptSettings (const AppSettings& changed); // lock held; false while busy
     void applySettings (const AppSettings& changed, Consequence consequence);
     void finishTargetCommand (const AppSettings& changed);
     void invalidateMeasurements(); // lock held

@@ -24,11 +24,7 @@ void AppController::startAnalysis (bool continuing)
             entriesCopy = state.entries;
             total = (int) entriesCopy.size();
             clearPreviewResults();
-            setStatus (analyzingProgressText (0, total), StatusLevel::busy);
-            state.jobKind = JobKind::analyze;
-            state.progressDone = 0;
-            state.progressTotal = total;
-            state.cancellable = true;
+            beginJobFields (JobKind::analyze, total, analyzingProgressText (0, total));
         }
         else
         {
@@ -75,10 +71,7 @@ void AppController::deliverProgress()
         const juce::ScopedLock sl (lock);
         if (figures.done < 0 || ! isCurrentToken (figures.token) || state.jobKind != JobKind::analyze)
             return;
-        state.progressDone = figures.done;
-        state.progressTotal = figures.total;
-        state.cancellable = true;
-        setStatus (analyzingProgressText (figures.done, figures.total), StatusLevel::busy);
+        setProgressFields (figures.done, figures.total, analyzingProgressText (figures.done, figures.total));
     }
     notifyJobProgress();
 }

@@ -15,11 +15,7 @@ void AppController::importPaths (const juce::StringArray& paths)
     {
         const juce::ScopedLock sl (lock);
         settingsCopy = state.settings;
-        setStatus (importingText(), StatusLevel::busy);
-        state.jobKind = JobKind::import;
-        state.progressDone = 0;
-        state.progressTotal = 0;
-        state.cancellable = true;
+        beginJobFields (JobKind::import, 0, importingText());
     }
     const int token = ++jobToken;
     setBusy (true);

@@ -68,11 +68,7 @@ void AppController::startPreviewProcessing (int token, const AppSettings& settin
     {
         const juce::ScopedLock sl (lock);
         state.lastExport = {};
-        setStatus (processingProgressText (0, count), StatusLevel::busy);
-        state.jobKind = JobKind::preview;
-        state.progressDone = 0;
-        state.progressTotal = count;
-        state.cancellable = true;
+        beginJobFields (JobKind::preview, count, processingProgressText (0, count));
     }
     notifyStateChanged();
 
@@ -98,25 +94,20 @@ void AppController::exportAll()
     bool ready = false;
     {
         const juce::ScopedLock sl (lock);
-        ready = state.exportReady && ! state.paramsDirty;
+        ready = isExportReady();
+        if (ready)
+        {
+            settingsCopy = state.settings;
+            entriesCopy = state.entries;
+            root = state.batchRoot;
+            const int count = prepareExportCandidates (entriesCopy);
+            beginJobFields (JobKind::exportFiles, count, processingProgressText (0, count));
+        }
     }
     if (! ready)
     {
         notifyStateChanged();
         return;
-    }
-    {
-        // Only the message thread changes the state, so it is still as checked.
-        const juce::ScopedLock sl (lock);
-        settingsCopy = state.settings;
-        entriesCopy = state.entries;
-        root = state.batchRoot;
-        const int count = prepareExportCandidates (entriesCopy);
-        setStatus (processingProgressText (0, count), StatusLevel::busy);
-        state.jobKind = JobKind::exportFiles;
-        state.progressDone = 0;
-        state.progressTotal = count;
-        state.cancellable = true;
     }
 
     const int token = ++jobToken;
@@ -165,10 +156,7 @@ void AppController::onEntryOutcome (int token, int index, const BackgroundJobRun
             e.exported = outcome.exported;
             e.outputPath = outcome.outputPath;
         }
-        state.progressDone = done;
-        state.progressTotal = total;
-        state.cancellable = true;
-        setStatus (processingProgressText (done, total), StatusLevel::busy);
+        setProgressFields (done, total, processingProgressText (done, total));
     }
     notifyJobProgress();
 }

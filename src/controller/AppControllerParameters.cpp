@@ -22,15 +22,22 @@ void AppController::forgetStaleOutputDirectory()
     }
 }
 
+bool AppController::adoptSettings (const AppSettings& changed)
+{
+    if (isBusy())
+        return false;
+    state.settings = changed;
+    store.save (changed);
+    return true;
+}
+
 void AppController::applySettings (const AppSettings& changed, Consequence consequence)
 {
     bool replanNeeded = false;
     {
         const juce::ScopedLock sl (lock);
-        if (isBusy())
+        if (! adoptSettings (changed))
             return;
-        state.settings = changed;
-        store.save (changed);
         if (consequence == Consequence::remeasure)
         {
             invalidateMeasurements();
@@ -51,10 +58,8 @@ void AppController::finishTargetCommand (const AppSettings& changed)
 {
     {
         const juce::ScopedLock sl (lock);
-        if (isBusy())
+        if (! adoptSettings (changed))
             return;
-        state.settings = changed;
-        store.save (changed);
         if (state.entries.empty())
         {
             clearPreviewResults();
@@ -328,10 +333,8 @@ void AppController::setExportFormat (int format, int bitDepth)
     s.exportBitDepth = newDepth;
     {
         const juce::ScopedLock sl (lock);
-        if (isBusy())
+        if (! adoptSettings (s))
             return;
-        state.settings = s;
-        store.save (s);
         // The summary described files of the other format; the preview results still hold.
         if (! state.entries.empty())
             state.lastExport = {};
@@ -404,10 +407,8 @@ void AppController::setUiLanguage (int language)
     bool batchEmpty = true;
     {
         const juce::ScopedLock sl (lock);
-        if (isBusy())
+        if (! adoptSettings (s))
             return;
-        state.settings = s;
-        store.save (s);
         setCurrentUiLanguage (chosen);
         composeIdleSummary();
         batchEmpty = state.entries.empty();
