@@ -173,10 +173,7 @@ void WebView::handleResourceRequest (const HelperMessage& m)
 
     const auto mime = resource->mimeType.isNotEmpty() ? resource->mimeType : juce::String ("application/octet-stream");
     std::string body (reinterpret_cast<const char*> (resource->data.data()), resource->data.size());
-    HelperMessage reply;
-    reply.type = HelperMessageType::resourceReply;
-    reply.fields = { m.field (0), "200", mime.toStdString(), std::move (body) };
-    supervisor.send (reply);
+    supervisor.send (makeHelperMessage (HelperMessageType::resourceReply, m.field (0), 200, mime.toStdString(), std::move (body)));
 }
 
 void WebView::handleDrag (const HelperMessage& m)
