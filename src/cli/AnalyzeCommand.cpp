@@ -1,6 +1,7 @@
 #include "cli/AnalyzeCommand.h"
 
 #include "analysis/Analysis.h"
+#include "cli/TextTable.h"
 
 #include <algorithm>
 #include <iomanip>
@@ -155,22 +156,7 @@ void printTable (const AnalyzeRequest& request, const std::vector<LevelMeasureme
         rows.push_back ({ request.files[(int) i], level, formatDb (m.samplePeakDb) + " dBFS", peak, flagsOf (m), m.message });
     }
 
-    std::vector<int> widths (6, 0);
-    for (const auto& row : rows)
-        for (int c = 0; c < 6; ++c)
-            widths[(size_t) c] = std::max (widths[(size_t) c], (int) row[c].length());
-    for (const auto& row : rows)
-    {
-        juce::String line;
-        for (int c = 0; c < 6; ++c)
-        {
-            const auto cell = row[c];
-            const auto pad = juce::String::repeatedString (" ", widths[(size_t) c] - cell.length());
-            const bool rightAligned = c >= 1 && c <= 3;
-            line << (rightAligned ? pad + cell : cell + (c < 5 ? pad : juce::String())) << (c < 5 ? "  " : "");
-        }
-        out << line.trimEnd().toStdString() << "\n";
-    }
+    printTextTable (rows, 1, 3, out); // the level and the two peaks aligned right
 }
 } // namespace
 

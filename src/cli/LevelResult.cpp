@@ -1,7 +1,7 @@
 #include "cli/LevelResult.h"
 
 #include "analysis/StatusLabels.h"
-#include "cli/TextWidth.h"
+#include "cli/TextTable.h"
 #include "controller/model/Texts.h"
 #include "export/DecimalText.h"
 
@@ -25,7 +25,6 @@ inline constexpr LocalisedText reportNotWritten { "Report not written: ", "æŠ¥å‘
 } // namespace CliWords
 
 using Row = juce::StringArray;
-constexpr int columnCount = 7;
 constexpr int firstNumberColumn = 1, lastNumberColumn = 4;
 
 juce::String level (double db, const juce::String& unit)
@@ -77,26 +76,6 @@ Row rowOf (const FileEntry& e, const AppSettings& settings, const juce::File& wo
         e.statusMessage == verdict ? juce::String() : e.statusMessage,
     };
 }
-
-void printTable (const std::vector<Row>& rows, std::ostream& out)
-{
-    std::vector<int> widths (columnCount, 0);
-    for (const auto& row : rows)
-        for (int c = 0; c < columnCount; ++c)
-            widths[(size_t) c] = juce::jmax (widths[(size_t) c], displayWidth (row[c]));
-    for (const auto& row : rows)
-    {
-        juce::String line;
-        for (int c = 0; c < columnCount; ++c)
-        {
-            const auto& cell = row[c];
-            const auto pad = juce::String::repeatedString (" ", widths[(size_t) c] - displayWidth (cell));
-            const bool rightAligned = c >= firstNumberColumn && c <= lastNumberColumn;
-            line << (rightAligned ? pad + cell : cell + pad) << "  ";
-        }
-        out << line.trimEnd() << "\n";
-    }
-}
 } // namespace
 
 void printLevelResult (const LevelResult& result, const juce::File& workingFolder, std::ostream& out)
@@ -106,7 +85,7 @@ void printLevelResult (const LevelResult& result, const juce::File& workingFolde
                       tr (CliWords::peakAfter), tr (CliWords::verdict), tr (CliWords::message) });
     for (const auto& e : result.entries)
         rows.push_back (rowOf (e, result.settings, workingFolder));
-    printTable (rows, out);
+    printTextTable (rows, firstNumberColumn, lastNumberColumn, out);
 
     out << "\n" << result.statusText << "\n";
     const auto& summary = result.lastExport;

@@ -91,6 +91,29 @@ TEST_F (AnalyzeCommandTest, TableListsEveryFileAndExitsZeroWhenAllAreValid)
     EXPECT_TRUE (silent.out.contains ("No active audio above silence threshold"));
 }
 
+TEST_F (AnalyzeCommandTest, TableColumnsStayAlignedWithChineseFileNames)
+{
+    const auto chinese = temp.file (juce::String::fromUTF8 ("音乐.wav"));
+    ASSERT_TRUE (writeAudioFile (chinese, sine (1, 48000, 3.0, 1000.0, 0.1), 48000, 24));
+    const auto run = runCli ({ "analyze", chinese.getFullPathName(), path ("tone.wav") });
+    EXPECT_EQ (run.exitCode, 0) << run.err;
+    const auto lines = juce::StringArray::fromLines (run.out.trimEnd());
+    ASSERT_EQ (lines.size(), 3);
+
+    // Terminal columns up to the end of the right-aligned level: a Chinese character takes two.
+    const auto columnsUpTo = [] (const juce::String& line, const juce::String& marker) {
+        const auto end = line.indexOf (marker);
+        int columns = 0;
+        for (auto p = line.substring (0, end < 0 ? 0 : end + marker.length()).getCharPointer(); ! p.isEmpty();)
+            columns += p.getAndAdvance() >= 0x2E80 ? 2 : 1;
+        return end < 0 ? -1 : columns;
+    };
+    const auto first = columnsUpTo (lines[1], " LUFS");
+    ASSERT_GT (first, 0) << lines[1];
+    EXPECT_EQ (columnsUpTo (lines[2], " LUFS"), first) << lines[1] << "\n" << lines[2];
+    EXPECT_EQ (columnsUpTo (lines[0], "Loudness"), first) << lines[0] << "\n" << lines[1];
+}
+
 TEST (AnalyzeCommandUsage, UsageErrorsExitTwoWithOneLineReason)
 {
     const juce::StringArray cases[] = { { "analyze" },
