@@ -37,8 +37,3 @@ juce::String cutToWidth (const juce::String& text, int columns)
     }
     return kept;
 }
-
-juce::String padToWidth (const juce::String& text, int columns)
-{
-    return text + juce::String::repeatedString (" ", juce::jmax (0, columns - displayWidth (text)));
-}

@@ -10,6 +10,3 @@ int displayWidth (const juce::String& text);
 
 /** The text cut to at most the given columns. */
 juce::String cutToWidth (const juce::String& text, int columns);
-
-/** The text followed by spaces up to the given columns. */
-juce::String padToWidth (const juce::String& text, int columns);
