@@ -7,6 +7,7 @@
 //   bench_analyze_file --memory   peak resident growth while measuring a one-hour stereo file
 
 #include "analysis/Analysis.h"
+#include "support/ProcessUsage.h"
 #include "support/TestAudio.h"
 
 #if __has_include(<ebur128.h>)
@@ -14,40 +15,18 @@
  #define SONALTO_HAVE_EBUR128 1
 #endif
 
-#include <sys/resource.h>
-
 #include <cstdio>
-#include <fstream>
 #include <functional>
 
 namespace
 {
 constexpr double sampleRate = 44100.0;
 
-double cpuSeconds()
-{
-    rusage usage {};
-    getrusage (RUSAGE_SELF, &usage);
-    return (double) usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + (double) usage.ru_stime.tv_sec
-         + usage.ru_stime.tv_usec * 1e-6;
-}
-
-long statusKb (const char* key)
-{
-    std::ifstream status ("/proc/self/status");
-    std::string line;
-    while (std::getline (status, line))
-        if (line.rfind (key, 0) == 0)
-            return std::stol (line.substr (std::strlen (key)));
-    return -1;
-}
-
-
 double audioSecondsPerCpuSecond (double audioSeconds, const std::function<void()>& work)
 {
-    const double start = cpuSeconds();
+    const double start = ownCpuSeconds();
     work();
-    return audioSeconds / (cpuSeconds() - start);
+    return audioSeconds / (ownCpuSeconds() - start);
 }
 
 #if SONALTO_HAVE_EBUR128
@@ -125,10 +104,10 @@ int runMemory (const TempFolder& temp)
     options.collectWaveform = true;
 
     // Reset the high-water mark so only the analysis counts.
-    std::ofstream ("/proc/self/clear_refs") << "5";
-    const long before = statusKb ("VmRSS:");
+    resetPeakResident();
+    const long before = processStatusKb ("VmRSS:");
     const auto m = analyzeFile (formats, hour, options);
-    const long peak = statusKb ("VmHWM:");
+    const long peak = processStatusKb ("VmHWM:");
     std::printf ("one-hour stereo WAV: %.2f LUFS; resident before %ld kB, peak during analysis %ld kB (+%ld kB)\n",
                  m.lufs, before, peak, peak - before);
     return m.valid ? 0 : 1;

@@ -6,10 +6,10 @@
 //                        the same process tree; best of three runs each. Needs sox on the PATH.
 
 #include "export/Export.h"
+#include "support/ProcessUsage.h"
 #include "support/TestAudio.h"
 
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cmath>
@@ -25,20 +25,6 @@ constexpr double seconds = 600.0;
 constexpr double gainDb = -3.2;
 constexpr int runs = 3;
 
-double cpuSeconds (const rusage& usage)
-{
-    return (double) usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + (double) usage.ru_stime.tv_sec
-         + usage.ru_stime.tv_usec * 1e-6;
-}
-
-double ownCpuSeconds()
-{
-    rusage usage {};
-    getrusage (RUSAGE_SELF, &usage);
-    return cpuSeconds (usage);
-}
-
-
 // CPU seconds (user + system) of one run of the command, or a negative number when it failed.
 double childCpuSeconds (const std::vector<std::string>& command)
 {
@@ -53,7 +39,7 @@ double childCpuSeconds (const std::vector<std::string>& command)
     rusage usage {};
     if (wait4 (pid, &status, 0, &usage) != pid || ! WIFEXITED (status) || WEXITSTATUS (status) != 0)
         return -1.0;
-    return cpuSeconds (usage);
+    return cpuSecondsOf (usage);
 }
 
 double bestOf (const std::function<double()>& oneRun)

@@ -7,25 +7,15 @@
 #include "analysis/Analysis.h"
 #include "jobs/BackgroundJobRunner.h"
 #include "support/MessageLoop.h"
+#include "support/ProcessUsage.h"
 #include "support/TestAudio.h"
 
 #include <cstdio>
-#include <fstream>
 
 namespace
 {
 constexpr int numFiles = 16;
 constexpr double fileSeconds = 180.0;
-
-long peakResidentKb()
-{
-    std::ifstream status ("/proc/self/status");
-    std::string line;
-    while (std::getline (status, line))
-        if (line.rfind ("VmHWM:", 0) == 0)
-            return std::stol (line.substr (6));
-    return -1;
-}
 
 std::vector<FileEntry> makeBatch (const TempFolder& temp, int entries)
 {
@@ -66,10 +56,10 @@ int main (int argc, char* argv[])
         const int entries = juce::String (argv[2]).getIntValue();
         const auto batch = makeBatch (temp, entries);
         // Forget the writing's high-water mark so only the job counts.
-        std::ofstream ("/proc/self/clear_refs") << "5";
-        const long beforeKb = peakResidentKb();
+        resetPeakResident();
+        const long beforeKb = processStatusKb ("VmHWM:");
         const double seconds = analyseSeconds (8, batch);
-        std::printf ("%d entries: peak resident %ld kB (%ld kB before the job), %.1f s\n", entries, peakResidentKb(),
+        std::printf ("%d entries: peak resident %ld kB (%ld kB before the job), %.1f s\n", entries, processStatusKb ("VmHWM:"),
                      beforeKb, seconds);
         return 0;
     }
