@@ -75,11 +75,7 @@ void AppController::onImportFinished (int token, BackgroundJobRunner::ImportResu
         return;
     }
     notifyStateChanged();
-
-    {
-        const juce::ScopedLock sl (lock);
-        state.statusText = analyzingText();
-    }
+    // The analysis sets its own progress text before anyone is told.
     startAnalysis (true);
 }
 
