@@ -13,9 +13,10 @@ juce::String outputFileName (const juce::File& source, const AppSettings& settin
 }
 
 // The entry's folder inside the base it was imported from, with forward slashes; empty at the top.
+// Only the platform's separator divides folders: on Linux a backslash is part of a file name.
 juce::String subFolderOf (const juce::String& relativePath)
 {
-    const auto path = relativePath.replaceCharacter ('\\', '/');
+    const auto path = relativePath.replaceCharacter (juce::File::getSeparatorChar(), '/');
     const int lastSlash = path.lastIndexOfChar ('/');
     return lastSlash > 0 ? path.substring (0, lastSlash) : juce::String();
 }

@@ -38,7 +38,7 @@ TEST_P (OutputPathTest, FollowsTheNamingRules)
     const auto root = temp.file ("music/Album");
     FileEntry entry;
     entry.relativePath = c.relativePath;
-    entry.file = root.getChildFile (juce::String (c.relativePath).replaceCharacter ('\\', '/'));
+    entry.file = root.getChildFile (c.relativePath);
 
     EXPECT_EQ (outputPathFor (entry, settings, root.getFullPathName()).getFullPathName(),
                temp.file (c.expected).getFullPathName());
@@ -51,8 +51,11 @@ INSTANTIATE_TEST_SUITE_P (
                    AppSettings::modeLufs, -23.0f, false, "music/Album/Album_leveled_-23.0LUFS/Sub/take_leveled.wav" },
         PathCase { "KeptNameAtTop", "take.wav", AppSettings::namingKeep, AppSettings::formatWav, AppSettings::modeLufs,
                    -23.0f, false, "music/Album/Album_leveled_-23.0LUFS/take.wav" },
-        PathCase { "BackslashesAndDeeperFolders", "A\\B\\song.aif", AppSettings::namingKeep, AppSettings::formatFlac,
+        PathCase { "DeeperFolders", "A/B/song.aif", AppSettings::namingKeep, AppSettings::formatFlac,
                    AppSettings::modeRms, -18.5f, false, "music/Album/Album_leveled_-18.5RMS/A/B/song.flac" },
+        // A backslash is part of a Linux file name, not a folder: the file stays at its level.
+        PathCase { "BackslashInAName", "Sub/back\\slash.wav", AppSettings::namingKeep, AppSettings::formatWav,
+                   AppSettings::modeRms, -18.5f, false, "music/Album/Album_leveled_-18.5RMS/Sub/back\\slash.wav" },
         PathCase { "LeadingSlashOnly", "/x.flac", AppSettings::namingSuffix, AppSettings::formatAiff,
                    AppSettings::modeRms, -20.0f, false, "music/Album/Album_leveled_-20.0RMS/x_leveled.aiff" },
         PathCase { "OutputDirectory", "Sub/take.wav", AppSettings::namingKeep, AppSettings::formatWav,
