@@ -6,7 +6,6 @@
 //                             copy out, plan, copy back, idle summary, listener call.
 
 #include "controller/AppController.h"
-#include "controller/model/Texts.h"
 #include "support/MessageLoop.h"
 #include "support/TestAudio.h"
 

@@ -5,7 +5,7 @@
 //                    which must come out linear (a re-plan runs on the message thread).
 
 #include "analysis/Analysis.h"
-#include "controller/model/Texts.h"
+#include "texts/UiLanguage.h"
 
 #include <benchmark/benchmark.h>
 

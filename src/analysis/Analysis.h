@@ -2,7 +2,7 @@
 
 // Measurement: loudness, RMS level, sample and true peak and the waveform overview of one file.
 // Levelling: the gain plan of every entry, its status and the verdict on a re-measured result.
-// Depends on JUCE's audio formats, the settings record and the batch records with their texts;
+// Depends on JUCE's audio formats, the settings record and the batch records and their words (batch/, texts/);
 // knows nothing of the controller, the jobs or the page.
 // Every function and meter here is used from one worker thread at a time.
 
@@ -14,5 +14,4 @@
 #include "analysis/LevelVerdict.h"
 #include "analysis/LoudnessMeter.h"
 #include "analysis/SampleLevelStats.h"
-#include "analysis/StatusLabels.h"
 #include "analysis/TruePeakMeter.h"

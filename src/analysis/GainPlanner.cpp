@@ -1,8 +1,8 @@
 #include "analysis/GainPlanner.h"
 
 #include "analysis/Decibels.h"
-#include "analysis/StatusLabels.h"
-#include "controller/model/Texts.h"
+#include "texts/StatusLabels.h"
+#include "texts/Words.h"
 
 #include <cmath>
 #include <unordered_map>

@@ -2,7 +2,7 @@
 
 #include "analysis/GainPlan.h"
 #include "analysis/LevelMeasurement.h"
-#include "controller/model/FileEntry.h"
+#include "batch/FileEntry.h"
 #include "settings/AppSettings.h"
 
 #include <vector>

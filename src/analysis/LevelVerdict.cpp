@@ -1,8 +1,14 @@
 #include "analysis/LevelVerdict.h"
 
-#include "controller/model/Texts.h"
+#include "texts/Words.h"
 
 #include <cmath>
+
+juce::String offTargetText (double deviationDb)
+{
+    const auto sign = deviationDb >= 0.0 ? "+" : "";
+    return tr ("Off target ", "偏离目标 ") + sign + juce::String (deviationDb, 1) + " dB";
+}
 
 LevelCheck makeLevelCheck (const LevelMeasurement& m, const AppSettings& settings)
 {

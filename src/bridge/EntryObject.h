@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controller/model/FileEntry.h"
-#include "controller/model/LevelCheck.h"
+#include "batch/FileEntry.h"
+#include "batch/LevelCheck.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "batch/FileEntry.h"
 #include "bridge/StateReadings.h"
 #include "controller/PreviewTransportSnapshot.h"
-#include "controller/model/FileEntry.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "batch/EntryStatus.h"
 #include "controller/JobKind.h"
 #include "controller/StatusLevel.h"
-#include "controller/model/EntryStatus.h"
 
 #include <juce_core/juce_core.h>
 

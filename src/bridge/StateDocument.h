@@ -1,9 +1,9 @@
 #pragma once
 
+#include "batch/FileEntry.h"
 #include "bridge/StateReadings.h"
 #include "bridge/WaveformFilter.h"
 #include "controller/ExportSummary.h"
-#include "controller/model/FileEntry.h"
 
 #include <juce_core/juce_core.h>
 

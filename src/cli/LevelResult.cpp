@@ -1,9 +1,9 @@
 #include "cli/LevelResult.h"
 
-#include "analysis/StatusLabels.h"
 #include "cli/TextTable.h"
-#include "controller/model/Texts.h"
 #include "export/DecimalText.h"
+#include "texts/StatusLabels.h"
+#include "texts/Words.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "batch/FileEntry.h"
 #include "controller/ExportSummary.h"
-#include "controller/model/FileEntry.h"
 #include "settings/AppSettings.h"
 
 #include <juce_core/juce_core.h>

@@ -4,8 +4,8 @@
 #include "cli/InterruptSignals.h"
 #include "cli/LevelOptions.h"
 #include "cli/LevelResult.h"
-#include "controller/model/Texts.h"
 #include "export/OutputPath.h"
+#include "texts/UiLanguage.h"
 
 #include <algorithm>
 

@@ -2,7 +2,8 @@
 
 #include "controller/BatchSummaries.h"
 #include "controller/StaleOutputDirectory.h"
-#include "controller/model/Texts.h"
+#include "controller/StatusTexts.h"
+#include "texts/UiLanguage.h"
 
 AppController::AppController (juce::File settingsFolder) : AppController (std::move (settingsFolder), Options {}) {}
 

@@ -2,7 +2,7 @@
 
 #include "controller/AppController.h"
 
-#include "controller/model/Texts.h"
+#include "controller/StatusTexts.h"
 
 void AppController::analyzeAll()
 {

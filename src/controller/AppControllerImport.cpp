@@ -4,8 +4,8 @@
 #include "controller/AppController.h"
 
 #include "controller/ImportedEntries.h"
+#include "controller/StatusTexts.h"
 #include "controller/TestMode.h"
-#include "controller/model/Texts.h"
 
 void AppController::importPaths (const juce::StringArray& paths)
 {

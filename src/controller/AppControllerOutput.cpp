@@ -5,7 +5,7 @@
 
 #include "controller/BatchSummaries.h"
 #include "controller/ExportCandidates.h"
-#include "controller/model/Texts.h"
+#include "controller/StatusTexts.h"
 #include "export/OutputPath.h"
 
 #include <algorithm>

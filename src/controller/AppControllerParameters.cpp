@@ -6,8 +6,9 @@
 #include "analysis/Analysis.h"
 #include "controller/ParameterValues.h"
 #include "controller/StaleOutputDirectory.h"
-#include "controller/model/Texts.h"
 #include "settings/Settings.h"
+#include "texts/StatusLabels.h"
+#include "texts/UiLanguage.h"
 
 #include <cmath>
 

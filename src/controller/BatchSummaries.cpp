@@ -1,6 +1,7 @@
 #include "controller/BatchSummaries.h"
 
-#include "controller/model/Texts.h"
+#include "controller/StatusTexts.h"
+#include "texts/Words.h"
 
 IdleCounts countIdle (const std::vector<FileEntry>& entries)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "batch/FileEntry.h"
 #include "controller/StatusLevel.h"
-#include "controller/model/FileEntry.h"
 
 #include <vector>
 

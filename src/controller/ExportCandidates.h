@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/model/FileEntry.h"
+#include "batch/FileEntry.h"
 
 #include <vector>
 

@@ -1,6 +1,7 @@
 #include "controller/MultichannelAlert.h"
 
-#include "controller/model/Texts.h"
+#include "controller/StatusTexts.h"
+#include "texts/Words.h"
 
 namespace
 {

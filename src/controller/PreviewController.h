@@ -1,7 +1,7 @@
 #pragma once
 
+#include "batch/FileEntry.h"
 #include "controller/PreviewTransportSnapshot.h"
-#include "controller/model/FileEntry.h"
 #include "preview/AudioPreviewEngine.h"
 
 #include <functional>

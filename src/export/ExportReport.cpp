@@ -1,11 +1,11 @@
 #include "export/ExportReport.h"
 
-#include "analysis/StatusLabels.h"
-#include "controller/model/Texts.h"
 #include "export/DecimalText.h"
 #include "export/ReportCells.h"
 #include "export/StagedOutputFile.h"
 #include "export/WriterTexts.h"
+#include "texts/StatusLabels.h"
+#include "texts/Words.h"
 
 namespace
 {

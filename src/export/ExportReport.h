@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/model/FileEntry.h"
+#include "batch/FileEntry.h"
 #include "settings/AppSettings.h"
 
 #include <juce_core/juce_core.h>

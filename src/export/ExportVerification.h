@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controller/model/FileEntry.h"
-#include "controller/model/LevelCheck.h"
+#include "batch/FileEntry.h"
+#include "batch/LevelCheck.h"
 #include "settings/AppSettings.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -1,6 +1,6 @@
 #include "export/WriterTexts.h"
 
-#include "controller/model/Texts.h"
+#include "texts/Words.h"
 
 namespace
 {

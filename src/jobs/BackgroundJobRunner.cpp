@@ -3,6 +3,7 @@
 #include "analysis/Analysis.h"
 #include "export/Export.h"
 #include "jobs/ImportCollection.h"
+#include "texts/StatusLabels.h"
 
 #include <thread>
 

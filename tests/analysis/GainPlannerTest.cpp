@@ -1,5 +1,6 @@
 #include "analysis/Analysis.h"
-#include "controller/model/Texts.h"
+#include "texts/StatusLabels.h"
+#include "texts/UiLanguage.h"
 
 #include <gtest/gtest.h>
 

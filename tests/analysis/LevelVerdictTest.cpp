@@ -1,5 +1,6 @@
 #include "analysis/Analysis.h"
-#include "controller/model/Texts.h"
+#include "support/BothLanguages.h"
+#include "texts/UiLanguage.h"
 
 #include <gtest/gtest.h>
 
@@ -101,4 +102,17 @@ TEST_F (LevelVerdictTest, MessageFollowsTheUiLanguage)
     s.targetMode = AppSettings::modeLufs;
     EXPECT_EQ (makeLevelCheck (result (true, -21.6, 0.5, 3), s).message,
                juce::String::fromUTF8 ("偏离目标 +1.4 dB，峰值超上限，削波"));
+}
+
+using OffTargetTextTest = BothLanguagesTest;
+
+TEST_F (OffTargetTextTest, SignAndOneDecimal)
+{
+    expectBoth ({
+        { [] { return offTargetText (1.26); }, "Off target +1.3 dB", "偏离目标 +1.3 dB" },
+        { [] { return offTargetText (-0.5); }, "Off target -0.5 dB", "偏离目标 -0.5 dB" },
+        { [] { return offTargetText (0.0); }, "Off target +0.0 dB", "偏离目标 +0.0 dB" },
+        { [] { return offTargetText (-12.04); }, "Off target -12.0 dB", "偏离目标 -12.0 dB" },
+        { [] { return offTargetText (3.0); }, "Off target +3.0 dB", "偏离目标 +3.0 dB" },
+    });
 }

@@ -1,7 +1,7 @@
 #include "BridgeTestSupport.h"
 #include "PageScenarios.h"
 #include "bridge/StateDocument.h"
-#include "controller/model/Texts.h"
+#include "texts/Words.h"
 
 #include <gtest/gtest.h>
 

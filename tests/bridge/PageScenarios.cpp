@@ -3,7 +3,7 @@
 #include "bridge/StateDocument.h"
 #include "controller/AppController.h"
 #include "controller/BatchSummaries.h"
-#include "controller/model/StatusTexts.h"
+#include "controller/StatusTexts.h"
 #include "export/ExportReport.h"
 #include "export/WriterTexts.h"
 #include "support/MessageLoop.h"

@@ -4,8 +4,8 @@
 // a small album imported, analysed, planned, rendered and exported. The documents of these states
 // are built by the bridge's own builders, so the page is tested against what the native side sends.
 
+#include "batch/FileEntry.h"
 #include "bridge/StateReadings.h"
-#include "controller/model/FileEntry.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,6 +1,7 @@
 // What a new controller starts from: its settings, the UI language and the stale output directory rule.
 
 #include "AppControllerFixture.h"
+#include "texts/UiLanguage.h"
 
 namespace
 {

@@ -5,7 +5,6 @@
 // warning box are recorded instead of shown.
 
 #include "controller/AppController.h"
-#include "controller/model/Texts.h"
 #include "support/MessageLoop.h"
 #include "support/SoftwareAudioDevice.h"
 #include "support/TestAudio.h"

@@ -1,6 +1,7 @@
 // The import command: duplicates, the first import's root, the multichannel notice and the test log.
 
 #include "AppControllerFixture.h"
+#include "texts/UiLanguage.h"
 
 #include "controller/ImportedEntries.h"
 #include "controller/MultichannelAlert.h"

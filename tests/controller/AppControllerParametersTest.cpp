@@ -3,6 +3,7 @@
 // two tones and one silent file, so that each consequence leaves a different mark.
 
 #include "AppControllerFixture.h"
+#include "texts/UiLanguage.h"
 
 #include <cmath>
 #include <limits>

@@ -1,7 +1,7 @@
 #include "controller/BatchSummaries.h"
 #include "controller/ExportCandidates.h"
-#include "controller/model/Texts.h"
 #include "settings/AppSettings.h"
+#include "texts/UiLanguage.h"
 
 #include <gtest/gtest.h>
 

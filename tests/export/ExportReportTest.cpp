@@ -1,7 +1,7 @@
 #include "export/ExportReport.h"
 
-#include "controller/model/Texts.h"
 #include "support/TestAudio.h"
+#include "texts/UiLanguage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,5 @@
 #include "export/ExportVerification.h"
 
-#include "controller/model/Texts.h"
 #include "support/TestAudio.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 // Shared set-up of the writer tests: a batch root with generated sources, settings, and the
 // checks that a write left nothing behind but what it should.
 
-#include "controller/model/Texts.h"
 #include "export/LevelledFileWriter.h"
 #include "settings/AppSettings.h"
 #include "support/TestAudio.h"
+#include "texts/UiLanguage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controller/model/EntryStatus.h"
-#include "controller/model/LevelCheck.h"
+#include "batch/EntryStatus.h"
+#include "batch/LevelCheck.h"
 
 #include <juce_core/juce_core.h>
 

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-// The controller's status lines and summaries. Each returns the text in the current UI language,
+// The controller's status lines and summaries, called only by the controller. Each returns the text in the current UI language,
 // chosen when it is called; callable from any thread.
 
 juce::String importingText();
@@ -18,7 +18,3 @@ juce::String exportedText (int count);
 juce::String exportFailedText (int count);
 juce::String multichannelSummaryText (int count);
 juce::String multichannelFileLine (const juce::String& fileName, int channels);
-/** "Off target " and the deviation with one decimal and its sign ("+" at 0 too), then " dB". */
-juce::String offTargetText (double deviationDb);
-/** The formats this platform reads and the channel layouts, for the drop overlay. */
-juce::String supportedFormatsText();

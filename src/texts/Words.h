@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/model/UiLanguage.h"
+#include "texts/UiLanguage.h"
 
 /** The fixed word pairs the whole program shares, so that it keeps one vocabulary.
     Pass one to tr() when the text is built. */

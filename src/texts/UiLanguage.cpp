@@ -1,4 +1,4 @@
-#include "controller/model/UiLanguage.h"
+#include "texts/UiLanguage.h"
 
 #include "settings/AppSettings.h"
 

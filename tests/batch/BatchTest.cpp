@@ -1,4 +1,4 @@
-#include "controller/model/BatchModel.h"
+#include "batch/Batch.h"
 
 #include <gtest/gtest.h>
 

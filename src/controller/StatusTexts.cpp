@@ -1,7 +1,7 @@
-#include "controller/model/StatusTexts.h"
+#include "controller/StatusTexts.h"
 
-#include "controller/model/UiLanguage.h"
-#include "controller/model/Words.h"
+#include "texts/UiLanguage.h"
+#include "texts/Words.h"
 
 namespace
 {
@@ -81,17 +81,4 @@ juce::String multichannelSummaryText (int count)
 juce::String multichannelFileLine (const juce::String& fileName, int channels)
 {
     return fileName + tr (" (", " （") + number (channels) + tr (" channels)", " 声道）");
-}
-
-juce::String offTargetText (double deviationDb)
-{
-    const auto sign = deviationDb >= 0.0 ? "+" : "";
-    return tr ("Off target ", "偏离目标 ") + sign + juce::String (deviationDb, 1) + " dB";
-}
-
-juce::String supportedFormatsText()
-{
-    // Only formats with a reader on this platform; there is no Windows Media reader here.
-    const juce::StringArray formats { "WAV", "AIFF", "FLAC", "Ogg", "MP3" };
-    return formats.joinIntoString (tr (", ", "、")) + tr (", mono / stereo", "，单声道 / 立体声");
 }

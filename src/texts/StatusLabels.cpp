@@ -1,6 +1,6 @@
-#include "analysis/StatusLabels.h"
+#include "texts/StatusLabels.h"
 
-#include "controller/model/Texts.h"
+#include "texts/Words.h"
 
 juce::String statusLabel (EntryStatus status, bool isSilentTrack, bool excluded)
 {

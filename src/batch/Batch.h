@@ -4,6 +4,6 @@
 // statuses. Plain values with no behaviour beyond their reset; they include nothing above settings,
 // so measuring, planning, export and the jobs can all use them.
 
-#include "controller/model/EntryStatus.h"
-#include "controller/model/FileEntry.h"
-#include "controller/model/LevelCheck.h"
+#include "batch/EntryStatus.h"
+#include "batch/FileEntry.h"
+#include "batch/LevelCheck.h"

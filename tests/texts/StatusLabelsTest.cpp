@@ -1,5 +1,5 @@
-#include "analysis/Analysis.h"
-#include "controller/model/Texts.h"
+#include "batch/FileEntry.h"
+#include "texts/Texts.h"
 
 #include <gtest/gtest.h>
 
