@@ -19,22 +19,26 @@ juce::String field (const juce::var& json, const char* name, const char* alterna
 }
 } // namespace
 
-bool isAcceptableWindowsDownload (const juce::String& url, const juce::String& productPage)
+bool isAcceptableLinuxDownload (const juce::String& url, const juce::String& productPage)
 {
     const auto u = url.trim().toLowerCase();
-    if (u.isEmpty() || u == productPage.trim().toLowerCase() || u.contains ("-mac.pkg") || u.endsWith (".pkg"))
+    if (u.isEmpty() || u == productPage.trim().toLowerCase())
         return false;
+    for (const auto* foreign : { ".exe", ".msi", ".zip", ".pkg", ".dmg" })
+        if (u.endsWith (foreign))
+            return false;
     if (u.contains ("/v1/release/download/"))
-        return u.endsWith ("/win");
-    if (u.contains ("-win-setup.exe") || u.contains ("-win-beta-setup.exe") || u.contains ("-win.zip"))
-        return true;
-    return u.contains ("sonalto") && u.endsWith (".exe");
+        return u.endsWith ("/linux");
+    for (const auto* linux : { ".deb", ".appimage", ".tar.gz", ".tar.xz" })
+        if (u.endsWith (linux))
+            return true;
+    return false;
 }
 
 juce::String pickDownloadUrl (const juce::var& json, const juce::String& productPage)
 {
-    for (const auto& candidate : { field (json, "download_url_win", "downloadUrlWin"), field (json, "download_url", "downloadUrl") })
-        if (isAcceptableWindowsDownload (candidate, productPage))
+    for (const auto& candidate : { field (json, "download_url_linux", "downloadUrlLinux"), field (json, "download_url", "downloadUrl") })
+        if (isAcceptableLinuxDownload (candidate, productPage))
             return candidate;
     return {};
 }

@@ -14,14 +14,15 @@
 */
 std::optional<UpdateInfo> parseRelease (const juce::var& json, const ReleaseService&);
 
-/** "download_url_win" (or "downloadUrlWin") when acceptable, else "download_url" (or "downloadUrl"), else empty. */
+/** "download_url_linux" (or "downloadUrlLinux") when acceptable, else "download_url" (or "downloadUrl"), else empty. */
 juce::String pickDownloadUrl (const juce::var& json, const juce::String& productPage);
 
 /**
-    Whether an address is a Windows download this program offers: not the product page, no macOS
-    package, a service download ending in "/win", or a Windows installer or archive by its name.
+    Whether an address is a Linux download this program offers: not the product page, never a
+    Windows or macOS installer or a zip archive; a service download ending in "/linux", or a Debian
+    package, an AppImage or a tar archive by its name.
 */
-bool isAcceptableWindowsDownload (const juce::String& url, const juce::String& productPage);
+bool isAcceptableLinuxDownload (const juce::String& url, const juce::String& productPage);
 
 /** Whether the address's host, lower-cased, is the domain or one of its subdomains. */
 bool isTrustedDownloadHost (const juce::String& url, const juce::String& trustedDomain);

@@ -93,26 +93,30 @@ TEST (ReleaseNotes, UserNotesFirstThenOnlyTheClientSection)
         EXPECT_EQ (extractReleaseNotes (parse (json)), notes) << json;
 }
 
-TEST (ReleaseDescription, AcceptableWindowsDownloads)
+TEST (ReleaseDescription, AcceptableLinuxDownloads)
 {
     const juce::String page = "https://product.test/sq/";
     const std::pair<const char*, bool> cases[] = {
-        { "https://dl.downloads.test/Sonalto-0.9.0-win-setup.exe", true },
-        { "https://dl.downloads.test/x-win-beta-setup.exe", true },
-        { "https://dl.downloads.test/x-win.zip?token=1", true },
-        { "https://dl.downloads.test/sonalto-installer.EXE", true },
-        { "https://api.downloads.test/v1/release/download/0.9.0/win", true },
+        { "https://dl.downloads.test/sonalto_0.9.0_amd64.deb", true },
+        { "https://dl.downloads.test/Sonalto-0.9.0-x86_64.AppImage", true },
+        { "https://dl.downloads.test/sonalto-0.9.0.tar.gz", true },
+        { " https://dl.downloads.test/sonalto-0.9.0.TAR.XZ ", true },
+        { "https://api.downloads.test/v1/release/download/0.9.0/linux", true },
+        { "https://api.downloads.test/v1/release/download/0.9.0/win", false },
         { "https://api.downloads.test/v1/release/download/0.9.0/mac", false },
-        { "https://api.downloads.test/v1/release/download/sonalto-win-setup.exe", false },
+        { "https://api.downloads.test/v1/release/download/sonalto_0.9.0_amd64.deb", false },
+        { "https://dl.downloads.test/Sonalto-0.9.0-win-setup.exe", false },
+        { "https://dl.downloads.test/sonalto-0.9.0.msi", false },
+        { "https://dl.downloads.test/sonalto-0.9.0-win.zip", false },
         { "https://dl.downloads.test/sonalto-0.9.0.pkg", false },
-        { "https://dl.downloads.test/sonalto-0.9.0-mac.pkg.zip-win.zip", false },
-        { "https://dl.downloads.test/other-tool.exe", false },
         { "https://dl.downloads.test/sonalto.dmg", false },
+        { "https://dl.downloads.test/sonalto-0.9.0.deb.exe", false },
+        { "https://dl.downloads.test/sonalto-0.9.0", false },
         { " HTTPS://PRODUCT.TEST/SQ/ ", false },
         { "", false },
     };
     for (const auto& [url, ok] : cases)
-        EXPECT_EQ (isAcceptableWindowsDownload (url, page), ok) << url;
+        EXPECT_EQ (isAcceptableLinuxDownload (url, page), ok) << url;
 }
 
 TEST (ReleaseDescription, TrustedHostsAreTheDomainAndItsSubdomains)
@@ -145,15 +149,18 @@ TEST (ReleaseDescription, ParseReleaseReadsVersionNotesAndDownload)
         const char* downloadUrl;
     };
     const Case cases[] = {
-        { R"({"version": " v0.9.0 ", "download_url_win": "https://dl.downloads.test/sonalto-0.9.0-win-setup.exe"})", true,
-          "0.9.0", "https://dl.downloads.test/sonalto-0.9.0-win-setup.exe" },
-        { R"({"version": "0.9.0", "download_url_win": "https://dl.downloads.test/sonalto-0.9.0.pkg",
-             "downloadUrl": "https://dl.downloads.test/sonalto-0.9.0-win.zip"})", true, "0.9.0", "https://dl.downloads.test/sonalto-0.9.0-win.zip" },
-        { R"({"version": "0.9.0", "downloadUrlWin": "https://dl.downloads.test/sonalto-0.9.0-win-setup.exe"})", true,
-          "0.9.0", "https://dl.downloads.test/sonalto-0.9.0-win-setup.exe" },
-        { R"({"version": "0.9.0", "download_url": "https://mirror.elsewhere.test/sonalto-0.9.0-win-setup.exe"})", true,
+        { R"({"version": " v0.9.0 ", "download_url_linux": "https://dl.downloads.test/sonalto_0.9.0_amd64.deb"})", true,
+          "0.9.0", "https://dl.downloads.test/sonalto_0.9.0_amd64.deb" },
+        { R"({"version": "0.9.0", "download_url_linux": "https://dl.downloads.test/sonalto-0.9.0.pkg",
+             "downloadUrl": "https://dl.downloads.test/sonalto-0.9.0.tar.xz"})", true, "0.9.0", "https://dl.downloads.test/sonalto-0.9.0.tar.xz" },
+        { R"({"version": "0.9.0", "downloadUrlLinux": "https://api.downloads.test/v1/release/download/0.9.0/linux"})", true,
+          "0.9.0", "https://api.downloads.test/v1/release/download/0.9.0/linux" },
+        { R"({"version": "0.9.0", "download_url": "https://mirror.elsewhere.test/sonalto_0.9.0_amd64.deb"})", true,
           "0.9.0", "https://product.test/sq/" },
-        { R"({"version": "0.9.0", "download_url_win": "https://dl.downloads.test/sonalto.dmg"})", true, "0.9.0", "" },
+        // A Windows installer, even in the field a Windows build reads first, is never offered here.
+        { R"({"version": "0.9.0", "download_url_win": "https://dl.downloads.test/sonalto-0.9.0-win-setup.exe",
+             "download_url": "https://dl.downloads.test/sonalto-0.9.0-win.zip"})", true, "0.9.0", "" },
+        { R"({"version": "0.9.0", "download_url_linux": "https://dl.downloads.test/sonalto.dmg"})", true, "0.9.0", "" },
         { R"({"version": "  "})", false, "", "" },
         { R"({"version": 9})", false, "", "" },
         { R"({"tag": "0.9.0"})", false, "", "" },

@@ -16,12 +16,12 @@ using Request = LoopbackHttpServer::Request;
 
 constexpr const char* latestPath = "/v1/release/latest";
 constexpr const char* descriptionPath = "/public/release-latest-sq.json";
-constexpr const char* setupUrl = "https://dl.downloads.test/sonalto-0.9.0-win-setup.exe";
+constexpr const char* setupUrl = "https://dl.downloads.test/sonalto_0.9.0_amd64.deb";
 constexpr int checkTimeoutMs = 30000; // only bounds a broken test; checks end long before
 
 std::string release (const std::string& version, const std::string& extraFields = {})
 {
-    return R"({"version": ")" + version + R"(", "download_url_win": ")" + setupUrl + "\"" + extraFields + "}";
+    return R"({"version": ")" + version + R"(", "download_url_linux": ")" + setupUrl + "\"" + extraFields + "}";
 }
 
 // A release description of exactly the given size, padded inside the object.
@@ -136,14 +136,20 @@ TEST_F (UpdateCheckerTest, ManualChecksGiveThePromptOfTheRelease)
         { "equal version", { 200, release ("0.8.3") }, {}, "v0.8.3", "latest", "0.8.3", setupUrl, "" },
         { "older release", { 200, release ("0.8.2") }, {}, "0.8.3", "latest", "0.8.2", setupUrl, "" },
         { "pkg falls back to downloadUrl",
-          { 200, R"({"version": "0.9.0", "download_url_win": "https://dl.downloads.test/s-0.9.0.pkg",
-                     "downloadUrl": "https://dl.downloads.test/s-0.9.0-win.zip"})" },
-          {}, "0.8.3", "available", "0.9.0", "https://dl.downloads.test/s-0.9.0-win.zip", "" },
+          { 200, R"({"version": "0.9.0", "download_url_linux": "https://dl.downloads.test/s-0.9.0.pkg",
+                     "downloadUrl": "https://dl.downloads.test/s-0.9.0.AppImage"})" },
+          {}, "0.8.3", "available", "0.9.0", "https://dl.downloads.test/s-0.9.0.AppImage", "" },
+        { "the service's linux download",
+          { 200, R"({"version": "0.9.0", "download_url_linux": "https://api.downloads.test/v1/release/download/0.9.0/linux"})" },
+          {}, "0.8.3", "available", "0.9.0", "https://api.downloads.test/v1/release/download/0.9.0/linux", "" },
         { "foreign host offers the product page",
-          { 200, R"({"version": "0.9.0", "download_url_win": "https://mirror.elsewhere.test/sonalto-0.9.0-win-setup.exe"})" },
+          { 200, R"({"version": "0.9.0", "download_url_linux": "https://mirror.elsewhere.test/sonalto_0.9.0_amd64.deb"})" },
           {}, "0.8.3", "available", "0.9.0", "https://product.test/sq/", "" },
+        { "only a Windows installer is never available",
+          { 200, R"({"version": "0.9.0", "download_url_win": "https://dl.downloads.test/sonalto-0.9.0-win-setup.exe"})" }, {},
+          "0.8.3", "latest", "0.9.0", "", "" },
         { "no acceptable download is never available",
-          { 200, R"({"version": "0.9.0", "download_url_win": "https://dl.downloads.test/sonalto.dmg"})" }, {}, "0.8.3",
+          { 200, R"({"version": "0.9.0", "download_url_linux": "https://dl.downloads.test/sonalto.dmg"})" }, {}, "0.8.3",
           "latest", "0.9.0", "", "" },
         { "client section of the body", { 200, release ("0.9.0", markers) }, {}, "0.8.3", "available", "0.9.0", setupUrl,
           bullet + "Shown" },
@@ -154,7 +160,7 @@ TEST_F (UpdateCheckerTest, ManualChecksGiveThePromptOfTheRelease)
         { "missing release falls back to the description", { 404, "{}" }, { 200, release ("0.9.0") }, "0.8.3", "available", "0.9.0", setupUrl, "" },
         { "both endpoints fail", { 404, release ("0.9.0") }, { 503, release ("0.9.0") }, "0.8.3", "failed", "", "", "" },
         { "bodies that are not JSON", { 200, "<html>release 0.9.0</html>" }, { 200, "not json" }, "0.8.3", "failed", "", "", "" },
-        { "a release without version", { 200, R"({"download_url_win": "x-win.zip"})" }, { 200, "[]" }, "0.8.3", "failed", "", "", "" },
+        { "a release without version", { 200, R"({"download_url_linux": "x.deb"})" }, { 200, "[]" }, "0.8.3", "failed", "", "", "" },
         { "a body of exactly 1 MiB", { 200, releaseOfSize (1048576) }, {}, "0.8.3", "available", "0.9.0", setupUrl, "" },
         { "a body over 1 MiB is cut and fails", { 200, releaseOfSize (1048577) }, {}, "0.8.3", "failed", "", "", "" },
     };

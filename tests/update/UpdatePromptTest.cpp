@@ -18,7 +18,7 @@ struct RecordingPage : UpdatePromptTarget
 
 TEST (UpdatePrompt, PayloadKeysInOrderAndTheScriptCall)
 {
-    const UpdateInfo release { "0.9.0", "Fixes \"quoted\"", "https://dl.downloads.test/s-win-setup.exe" };
+    const UpdateInfo release { "0.9.0", "Fixes \"quoted\"", "https://dl.downloads.test/s_0.9.0_amd64.deb" };
     struct Case
     {
         const char* kind;
@@ -28,7 +28,7 @@ TEST (UpdatePrompt, PayloadKeysInOrderAndTheScriptCall)
     const Case cases[] = {
         { "available", release,
           R"({"kind": "available", "currentVersion": "0.8.3", "latestVersion": "0.9.0", "releaseNotes": "Fixes \"quoted\"", )"
-          R"("downloadUrl": "https://dl.downloads.test/s-win-setup.exe"})" },
+          R"("downloadUrl": "https://dl.downloads.test/s_0.9.0_amd64.deb"})" },
         { "latest", std::nullopt, R"({"kind": "latest", "currentVersion": "0.8.3"})" },
         { "failed", std::nullopt, R"({"kind": "failed", "currentVersion": "0.8.3"})" },
     };
