@@ -1,4 +1,4 @@
-#include "web/ThemePalette.h"
+#include "bridge/ThemePalette.h"
 
 #include <gtest/gtest.h>
 
@@ -46,4 +46,25 @@ TEST (ThemePalette, ARepaintIsDecidedByTheBackgroundAlone)
     tinted.argb[5] = 0xff000000;
     EXPECT_TRUE (tinted.sameBackgroundAs (lightThemePalette));
     EXPECT_FALSE (darkThemePalette.sameBackgroundAs (lightThemePalette));
+}
+
+// The page keeps the same two palettes (ui/src/lib/theme.ts) so that its surfaces match the native
+// ones from the first frame; this fails when either side changes without the other.
+TEST (ThemePalette, ThePageHoldsTheSamePalettes)
+{
+    const auto source = juce::File (SONALTO_SOURCE_DIR).getChildFile ("ui/src/lib/theme.ts").loadFileAsString();
+    ASSERT_TRUE (source.isNotEmpty());
+    const auto block = source.fromFirstOccurrenceOf ("NATIVE_PALETTES", false, false).upToFirstOccurrenceOf ("};", false, false);
+    const std::pair<const char*, const ThemePalette*> palettes[] = { { "light:", &lightThemePalette }, { "dark:", &darkThemePalette } };
+    for (const auto& [key, palette] : palettes)
+    {
+        const auto list = block.fromFirstOccurrenceOf (key, false, false).fromFirstOccurrenceOf ("[", false, false)
+                              .upToFirstOccurrenceOf ("]", false, false);
+        juce::StringArray values;
+        values.addTokens (list, ", \n", "");
+        values.removeEmptyStrings();
+        ASSERT_EQ (values.size(), ThemePalette::numColours) << key;
+        for (int i = 0; i < ThemePalette::numColours; ++i)
+            EXPECT_EQ ((juce::uint32) values[i].trim().getHexValue64(), palette->argb[(size_t) i]) << key << " colour " << i;
+    }
 }

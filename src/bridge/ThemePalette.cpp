@@ -1,4 +1,4 @@
-#include "web/ThemePalette.h"
+#include "bridge/ThemePalette.h"
 
 juce::Colour ThemePalette::colour (int index) const
 {
