@@ -1,0 +1,3 @@
+#include "app/SonaltoApplication.h"
+
+START_JUCE_APPLICATION (SonaltoApplication)
