@@ -14,4 +14,5 @@
 #include "analysis/LevelVerdict.h"
 #include "analysis/LoudnessMeter.h"
 #include "analysis/SampleLevelStats.h"
+#include "analysis/TruePeakInterpolator.h"
 #include "analysis/TruePeakMeter.h"

@@ -4,6 +4,11 @@
 
 #include <cmath>
 
+#if defined(__SSE2__) // every x86-64 processor
+ #define SONALTO_K_WEIGHTING_PAIRS 1
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
 // Transposed direct form II, one sample.
@@ -14,6 +19,41 @@ inline double filterSample (LoudnessMeter::Biquad& f, double x) noexcept
     f.s2 = f.b2 * x - f.a2 * y;
     return y;
 }
+
+#if SONALTO_K_WEIGHTING_PAIRS
+// filterSample on two biquads at once, one per lane.
+struct PairedBiquad
+{
+    __m128d b0, b1, b2, a1, a2, s1, s2;
+
+    PairedBiquad (const LoudnessMeter::Biquad& l, const LoudnessMeter::Biquad& r) noexcept
+        : b0 (_mm_set_pd (r.b0, l.b0)),
+          b1 (_mm_set_pd (r.b1, l.b1)),
+          b2 (_mm_set_pd (r.b2, l.b2)),
+          a1 (_mm_set_pd (r.a1, l.a1)),
+          a2 (_mm_set_pd (r.a2, l.a2)),
+          s1 (_mm_set_pd (r.s1, l.s1)),
+          s2 (_mm_set_pd (r.s2, l.s2))
+    {
+    }
+
+    __m128d filter (__m128d x) noexcept
+    {
+        const __m128d y = _mm_add_pd (_mm_mul_pd (b0, x), s1);
+        s1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1, x), _mm_mul_pd (a1, y)), s2);
+        s2 = _mm_sub_pd (_mm_mul_pd (b2, x), _mm_mul_pd (a2, y));
+        return y;
+    }
+
+    void store (LoudnessMeter::Biquad& l, LoudnessMeter::Biquad& r) const noexcept
+    {
+        _mm_storel_pd (&l.s1, s1);
+        _mm_storeh_pd (&r.s1, s1);
+        _mm_storel_pd (&l.s2, s2);
+        _mm_storeh_pd (&r.s2, s2);
+    }
+};
+#endif
 } // namespace
 
 std::pair<LoudnessMeter::Biquad, LoudnessMeter::Biquad> LoudnessMeter::kWeightingFor (double fs) noexcept
@@ -89,24 +129,63 @@ void LoudnessMeter::process (const float* const* data, int numFrames) noexcept
 
 void LoudnessMeter::processSegment (const float* const* data, int start, int count) noexcept
 {
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        auto& state = channelState[(size_t) ch];
-        auto shelf = state.shelf;
-        auto highPass = state.highPass;
-        const float* in = data[ch] + start;
-        double sum = 0.0;
-        for (int i = 0; i < count; ++i)
-        {
-            const double y = filterSample (highPass, filterSample (shelf, (double) in[i]));
-            sum += y * y;
-        }
-        state.shelf = shelf;
-        state.highPass = highPass;
-        state.subBlockSum += sum;
-        totalWeightedEnergy += sum * channelWeights[(size_t) ch];
-    }
+    int ch = 0;
+#if SONALTO_K_WEIGHTING_PAIRS
+    for (; ch + 1 < channels; ch += 2)
+        filterChannelPair (ch, data, start, count);
+#endif
+    for (; ch < channels; ++ch)
+        filterChannel (ch, data[ch] + start, count);
 }
+
+void LoudnessMeter::filterChannel (int ch, const float* in, int count) noexcept
+{
+    auto& state = channelState[(size_t) ch];
+    auto shelf = state.shelf;
+    auto highPass = state.highPass;
+    double sum = 0.0;
+    for (int i = 0; i < count; ++i)
+    {
+        const double y = filterSample (highPass, filterSample (shelf, (double) in[i]));
+        sum += y * y;
+    }
+    state.shelf = shelf;
+    state.highPass = highPass;
+    addChannelSum (ch, sum);
+}
+
+void LoudnessMeter::addChannelSum (int ch, double sum) noexcept
+{
+    channelState[(size_t) ch].subBlockSum += sum;
+    totalWeightedEnergy += sum * channelWeights[(size_t) ch];
+}
+
+#if SONALTO_K_WEIGHTING_PAIRS
+// Two channels' chains are independent, so one SSE2 register runs both: lane 0 the first channel,
+// lane 1 the second. Each lane does exactly the scalar operations in the scalar order (SSE2 has
+// no fused multiply-add), so the sums are bit for bit those of filterChannel.
+void LoudnessMeter::filterChannelPair (int first, const float* const* data, int start, int count) noexcept
+{
+    auto& a = channelState[(size_t) first];
+    auto& b = channelState[(size_t) first + 1];
+    PairedBiquad shelf (a.shelf, b.shelf), highPass (a.highPass, b.highPass);
+    const float* inA = data[first] + start;
+    const float* inB = data[first + 1] + start;
+    __m128d sum = _mm_setzero_pd();
+    for (int i = 0; i < count; ++i)
+    {
+        const __m128d x = _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (inA + i), _mm_load_ss (inB + i)));
+        const __m128d y = highPass.filter (shelf.filter (x));
+        sum = _mm_add_pd (sum, _mm_mul_pd (y, y));
+    }
+    shelf.store (a.shelf, b.shelf);
+    highPass.store (a.highPass, b.highPass);
+    alignas (16) double sums[2];
+    _mm_store_pd (sums, sum);
+    addChannelSum (first, sums[0]);
+    addChannelSum (first + 1, sums[1]);
+}
+#endif
 
 void LoudnessMeter::completeSubBlock()
 {

@@ -52,6 +52,10 @@ private:
     };
 
     void processSegment (const float* const* channels, int start, int count) noexcept;
+    void filterChannel (int channel, const float* samples, int count) noexcept;
+    // Two channels at once in one SSE2 register (x86 only).
+    void filterChannelPair (int firstChannel, const float* const* channels, int start, int count) noexcept;
+    void addChannelSum (int channel, double sum) noexcept;
     void completeSubBlock();
     double gatedLoudness (double threshold) const noexcept;
 

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "analysis/TruePeakInterpolator.h"
+
 #include <juce_core/juce_core.h>
 
-#include <array>
 #include <vector>
 
 /** Outcome of one true-peak measurement. */
@@ -18,6 +19,7 @@ struct TruePeakResult
     Inter-sample peak by polyphase oversampling with the 48-coefficient interpolation filter of
     ITU-R BS.1770-4 Annex 2: 4x below 96 kHz, 2x (phases 0 and 2) below 192 kHz, the sample
     peak itself from 192 kHz on. Only interpolated outputs are compared, not the input samples.
+    Each channel has its own TruePeakInterpolator, on the fastest instruction set available.
 
     Fed from one thread; process() allocates nothing.
 */
@@ -33,29 +35,12 @@ public:
 
     int getOversampling() const noexcept { return oversampling; }
 
-    static constexpr int numTaps = 12;
-    static constexpr int numPhases = 4;
-    /** h[k][p]: tap k (0 multiplies the newest sample) of phase p. */
-    static const double coefficients[numTaps][numPhases];
-
 private:
-    // Each channel's last 12 inputs live twice in a 24-slot ring, so the 12 taps are always a
-    // contiguous run and no shifting is needed.
-    struct History
-    {
-        std::array<double, 2 * numTaps> ring {};
-        int newest = 0;
-    };
-
-    template <int Factor>
-    void processChannel (History&, const float* in, int numFrames) noexcept;
     void processPeakOnly (const float* const* channels, int numFrames) noexcept;
 
     int channels = 0;
     double sampleRate = 0;
     int oversampling = 1;
     double truePeak = 0;
-    std::vector<History> history;
-    // Phase-major copies of the coefficients, tap order reversed to match the ring's layout.
-    std::array<std::array<double, numTaps>, numPhases> phaseTaps {};
+    std::vector<TruePeakInterpolator> interpolators; // one per channel when oversampling
 };

@@ -109,7 +109,7 @@ double referenceTruePeak (const Signal& s, int factor)
             {
                 double y = 0;
                 for (int k = 0; k < 12; ++k)
-                    y += TruePeakMeter::coefficients[k][p] * history[(size_t) k];
+                    y += TruePeakInterpolator::coefficients[k][p] * history[(size_t) k];
                 peak = std::max (peak, std::abs (y));
             }
         };
@@ -178,15 +178,39 @@ TEST (LoudnessMeter, SineAtMinus20dBFSMeasuresMinus23MonoAndMinus20Stereo)
 
 TEST (LoudnessMeter, MatchesAPlainReferenceAndIgnoresBlockSize)
 {
-    const auto s = concat (noise (2, 44100, 0.3f, 1), noise (2, 60000, 0.01f, 2));
-    const double expected = referenceLoudness (s, 44100);
-    for (int blockSize : { 1, 7, 64, 4095, 65536 })
+    // Stereo runs both channels in one register; three channels add one filtered on its own.
+    for (int channels : { 1, 2, 3 })
     {
-        SCOPED_TRACE (blockSize);
-        const auto r = loudnessOf (s, 44100, blockSize);
-        ASSERT_TRUE (r.valid);
-        EXPECT_NEAR (r.loudness, expected, 1e-9);
+        const auto s = concat (noise (channels, 44100, 0.3f, 1), noise (channels, 60000, 0.01f, 2));
+        const double expected = referenceLoudness (s, 44100);
+        for (int blockSize : { 1, 7, 64, 4095, 65536 })
+        {
+            SCOPED_TRACE (juce::String (channels) + " channels, blocks of " + juce::String (blockSize));
+            const auto r = loudnessOf (s, 44100, blockSize);
+            ASSERT_TRUE (r.valid);
+            EXPECT_NEAR (r.loudness, expected, 1e-9);
+        }
     }
+}
+
+TEST (LoudnessMeter, EveryChannelOfAPairIsFilteredAsAMonoChannel)
+{
+    // Beside silent channels (whose filter output is exactly 0) a channel must give exactly the
+    // mono result, whichever lane of a pair it runs in or when it runs on its own.
+    const auto tone = concat (noise (1, 30000, 0.3f, 5), noise (1, 20000, 0.05f, 6))[0];
+    const std::vector<float> quiet (tone.size(), 0.0f);
+    for (const auto blockSize : { 65536, 7 })
+    {
+        const auto mono = loudnessOf ({ tone }, 44100, blockSize);
+        ASSERT_TRUE (mono.valid);
+        for (const auto& s : { Signal { tone, quiet }, Signal { quiet, tone }, Signal { quiet, quiet, tone } })
+            EXPECT_EQ (loudnessOf (s, 44100, blockSize).loudness, mono.loudness) << s.size() << " channels";
+    }
+    const auto shortTone = std::vector<float> (tone.begin(), tone.begin() + 10000); // ungated
+    const std::vector<float> shortQuiet (shortTone.size(), 0.0f);
+    const auto shortMono = loudnessOf ({ shortTone }, 44100);
+    ASSERT_TRUE (shortMono.ungated);
+    EXPECT_EQ (loudnessOf ({ shortQuiet, shortTone }, 44100).loudness, shortMono.loudness);
 }
 
 TEST (LoudnessMeter, ShortAudioIsUngatedAndFourSubBlocksAreGated)
