@@ -87,6 +87,7 @@ int runLevelCommand (const juce::StringArray& args, std::ostream& out, std::ostr
     ProgressLine progress (err, ::isatty (STDERR_FILENO) == 1);
     AppController::Options options;
     options.fileManager = {}; // a headless run opens no file manager
+    options.minimumBusyMs = 0; // no busy indicator to keep on: each step follows the job's end
     options.showWarning = [&progress, &err] (const juce::String& title, const juce::String& message) {
         progress.clear();
         err << prefix << title << "\n" << message << "\n";

@@ -11,7 +11,7 @@
 
 namespace
 {
-// Often enough that a step starts promptly once the controller is idle, rarely enough to cost nothing.
+// How often a caught signal is looked for; the steps themselves follow the controller's busy-off.
 constexpr int pollIntervalMs = 20;
 
 juce::String jobWord (JobKind kind)
@@ -50,6 +50,7 @@ LevelRun::LevelRun (AppController& c, const LevelRequest& r, std::vector<InputPa
 
 LevelRun::~LevelRun()
 {
+    cancelPendingUpdate();
     stopTimer();
     controller.removeListener (this);
 }
@@ -181,6 +182,7 @@ void LevelRun::end()
 {
     stage = Stage::finished;
     stopTimer();
+    cancelPendingUpdate();
     if (onFinished)
         onFinished();
 }

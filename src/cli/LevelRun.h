@@ -14,14 +14,15 @@
 /**
     One `level` run, driven through the controller the way the desktop application's user drives
     it: options, import (with its analysis), preview processing, export with verification and
-    report. Each step starts when the controller has gone idle after the one before; nothing of the
-    levelling happens here. A caught SIGINT or SIGTERM cancels the running job through the
+    report. Each step starts as soon as the controller has gone idle after the one before (the
+    controller is made with no minimum busy time, so idle comes with the job's own end); nothing of
+    the levelling happens here. A caught SIGINT or SIGTERM cancels the running job through the
     controller, and the run ends only once the controller and its runner are idle again, so that no
     writer is cut off mid-file.
 
     Message thread only: construction, start, every listener call and the polling timer.
 */
-class LevelRun : private AppController::Listener, private juce::Timer
+class LevelRun : private AppController::Listener, private juce::Timer, private juce::AsyncUpdater
 {
 public:
     struct Streams
@@ -53,6 +54,13 @@ private:
     };
 
     void timerCallback() override;
+    void handleAsyncUpdate() override { step(); }
+    // The next step runs once the notification in progress has reached every listener.
+    void appBusyChanged (AppController&, bool busy) override
+    {
+        if (! busy)
+            triggerAsyncUpdate();
+    }
     void appStateChanged (AppController&) override { showProgress(); }
     void jobProgress (AppController&) override { showProgress(); }
 

@@ -12,7 +12,8 @@ AppController::AppController (juce::File settingsFolder, Options options)
       fileManager (std::move (options.fileManager)),
       showWarning (std::move (options.showWarning)),
       systemDark (std::move (options.systemDarkMode)),
-      clock (std::move (options.millisecondCounter))
+      clock (std::move (options.millisecondCounter)),
+      busyMinimumMs (std::max (0, options.minimumBusyMs))
 {
     state.settings = store.load();
     runner = std::make_unique<BackgroundJobRunner>();
@@ -119,7 +120,7 @@ void AppController::endBusyAfterMinimum (int generation)
         // A newer busy request, or an end that already happened, wins.
         if (generation != state.busyGeneration || ! busy.load())
             return;
-        remaining = minimumBusyMs - (int) (nowMs() - state.busySinceMs);
+        remaining = busyMinimumMs - (int) (nowMs() - state.busySinceMs);
         if (remaining <= 0)
             busy = false;
     }

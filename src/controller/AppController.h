@@ -66,9 +66,12 @@ public:
         std::function<bool()> systemDarkMode;
         /** A monotonic millisecond clock for the busy indicator; empty: the high-resolution counter. */
         std::function<double()> millisecondCounter;
+        /** The least time the busy state lasts, so that the page's indicator does not flicker. A host
+            with no indicator (the command line) passes 0: busy then ends with the job itself. */
+        int minimumBusyMs = AppController::minimumBusyMs;
     };
 
-    /** The minimum time the busy indicator stays on. */
+    /** The minimum time the page's busy indicator stays on. */
     static constexpr int minimumBusyMs = 300;
     /** Analysis progress is delivered at most once per this interval. */
     static constexpr int progressIntervalMs = 80;
@@ -266,6 +269,7 @@ private:
     std::function<void (const juce::String&, const juce::String&)> showWarning;
     std::function<bool()> systemDark;
     std::function<double()> clock;
+    int busyMinimumMs = minimumBusyMs;
     bool previewShutDown = false;
 
     // Released in the reverse order: listeners, preview, chooser, runner (which joins its threads).

@@ -121,6 +121,7 @@ protected:
         options.systemDarkMode = [this] { return systemDark; };
         if (! realClock)
             options.millisecondCounter = [this] { return clockMs += clockStepMs; };
+        options.minimumBusyMs = minimumBusyMs;
         controller = std::make_unique<AppController> (settingsFolder(), std::move (options));
         controller->addListener (&events);
     }
@@ -198,5 +199,6 @@ protected:
     bool realClock = false;
     double clockMs = 0.0;
     double clockStepMs = 1000.0;
+    int minimumBusyMs = AppController::minimumBusyMs;
     std::unique_ptr<AppController> controller;
 };

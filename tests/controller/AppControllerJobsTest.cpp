@@ -98,6 +98,27 @@ TEST_F (AppControllerJobsTest, ABusyIndicatorShownForAtLeastTheMinimumTreatsComm
     }
 }
 
+TEST_F (AppControllerJobsTest, WithoutAMinimumBusyEndsWithTheJobItself)
+{
+    // The command line's controller: a job that took no time on the clock ends busy at its end, so
+    // the next command is taken at once.
+    minimumBusyMs = 0;
+    const auto a = tone ("a.wav");
+    makeController();
+    importAndWait ({ a.getFullPathName() });
+    clockStepMs = 0.0;
+    events.clear();
+    controller->analyzeAll();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return controller->jobKind() == JobKind::none; }, 20000));
+    EXPECT_FALSE (controller->isBusy());
+    EXPECT_EQ (events.ordered(), (Events { "busy:1", "state", "busy:0", "state" }));
+    controller->previewProcess();
+    EXPECT_TRUE (controller->isBusy());
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! controller->isBusy(); }, 20000));
+    EXPECT_TRUE (controller->isExportReady());
+    clockStepMs = 1000.0;
+}
+
 TEST_F (AppControllerJobsTest, WithTheRealClockAQuickJobStaysBusyForTheMinimum)
 {
     realClock = true;
