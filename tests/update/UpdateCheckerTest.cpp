@@ -255,6 +255,17 @@ TEST_F (UpdateCheckerTest, AutomaticCheckIsSilentWithoutAnOfferAndAsksOneEndpoin
     }
 }
 
+TEST_F (UpdateCheckerTest, SkippingAPreReleaseStillOffersTheRelease)
+{
+    answer ({ 200, release ("0.9.0") });
+    auto checker = makeChecker();
+    checker->skipVersion ("0.9.0-beta.1");
+    bool startupCheckDone = false;
+    const auto prompt = automaticCheck (*checker, startupCheckDone);
+    ASSERT_TRUE (prompt.has_value());
+    EXPECT_EQ (prompt->version, "0.9.0");
+}
+
 TEST_F (UpdateCheckerTest, ManualCheckOffersASkippedVersion)
 {
     answer ({ 200, release ("0.9.0") });
@@ -353,7 +364,7 @@ TEST_F (UpdateCheckerTest, SkippedVersionIsStoredNormalisedAndReadBack)
     UpdateChecker reloaded (service(), folder);
     EXPECT_EQ (reloaded.getSkippedVersion(), "0.9.0");
     for (const auto& [version, skipped] : std::initializer_list<std::pair<const char*, bool>> {
-             { "0.9", true }, { "V0.9.0-beta", true }, { "0.9.1", false }, { "1.9.0", false } })
+             { "0.9", true }, { "V0.9.0-beta", false }, { "0.9.1", false }, { "1.9.0", false } })
         EXPECT_EQ (reloaded.isSkipped (version), skipped) << version;
 }
 
