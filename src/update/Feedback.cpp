@@ -15,6 +15,24 @@ bool fits (const juce::String& mail)
     return mail.length() <= maxMailtoLength && isAllowedExternalUrl (mail);
 }
 
+// The largest length in 0..upTo whose mail fits, or -1 when even an empty prefix does not; a longer
+// prefix never makes a shorter address, so a bisection finds it.
+int longestFittingPrefix (const std::function<juce::String (int)>& mailWith, int upTo)
+{
+    if (! fits (mailWith (0)))
+        return -1;
+    int lo = 0, hi = upTo; // mailWith (lo) fits
+    while (lo < hi)
+    {
+        const int mid = lo + (hi - lo + 1) / 2;
+        if (fits (mailWith (mid)))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
 juce::String feedbackSubject (const juce::String& version)
 {
     return version.isNotEmpty() ? "Sonalto Feedback " + version : juce::String ("Sonalto Feedback");
@@ -58,17 +76,20 @@ juce::String buildFeedbackMail (const juce::String& rawAddress, const juce::Stri
         return whole;
 
     const juce::String note = juce::CharPointer_UTF8 (clipboardNote);
-    auto t = body;
+    auto withNote = [&] (int length) { return compose (body.substring (0, length) + note); };
+    int tried = body.length();
     for (int cuts = 0;;)
     {
-        if (const auto shortened = compose (t + note); fits (shortened))
+        if (const auto shortened = withNote (tried); fits (shortened))
             return shortened;
-        if (t.length() <= shortestCutBody)
+        if (tried <= shortestCutBody || ++cuts >= maxCuts || (2 * tried) / 3 == 0)
             break;
-        t = t.substring (0, (2 * t.length()) / 3);
-        if (++cuts >= maxCuts || t.isEmpty())
-            break;
+        tried = (2 * tried) / 3;
     }
+    // The cuts can stop short of a fit (text that escapes long, such as Chinese): then the longest
+    // prefix that still fits, so that the mail never loses more of the text than it must.
+    if (const int kept = longestFittingPrefix (withNote, tried - 1); kept >= 0)
+        return withNote (kept);
     return isAllowedExternalUrl (head) ? head : juce::String();
 }
 

@@ -27,7 +27,8 @@ inline constexpr const char* clipboardNote = "\n\n完整内容已复制到剪贴
 /**
     "mailto:address?subject=...&body=..." within the mailto limit: the body as it is, or cut to two
     thirds again and again (at most eight times, not below 400 characters) and followed by the
-    clipboard note, or no body at all. Empty when the address has no "@" or nothing passes the gate.
+    clipboard note; when no cut fits, the longest prefix that does, with the note. No body at all
+    only when not even the note fits. Empty when the address has no "@" or nothing passes the gate.
 */
 juce::String buildFeedbackMail (const juce::String& address, const juce::String& subject, const juce::String& body);
 

@@ -82,13 +82,14 @@ TEST (Feedback, ShortTextGoesWholeIntoTheMail)
     EXPECT_EQ (buildFeedbackMail ("no-at-sign", "s", "b"), "");
 }
 
-TEST (Feedback, LongTextIsCutToTwoThirdsUntilItFits)
+TEST (Feedback, LongTextIsCutToTwoThirdsUntilItFitsElseToTheLongestPrefixThatFits)
 {
     struct Case
     {
         const char* name;
         juce::String text;
         int keptCharacters; // -1: no body at all
+        bool mostThatFits = false; // past the cuts: one more character would not fit
     };
     const Case cases[] = {
         // 20000 → 13333 → 8888 letters fit within 12000 characters.
@@ -97,19 +98,31 @@ TEST (Feedback, LongTextIsCutToTwoThirdsUntilItFits)
         { "blanks and punctuation", cycle (" ?&", 20000), 2633 },
         // Chinese escapes to nine characters each: down to 1170.
         { "Chinese", cycle (juce::String::fromUTF8 ("\xe4\xb8\xad\xe6\x96\x87"), 20000), 1170 },
+        // Where the cuts stop short of a fit, the longest prefix that fits: about 12000 / 9 Chinese
+        // characters, (12000 - 64 - 114) / 9 (20000 keeps 1170 by the cuts; 22500 .. 33600 used to keep nothing).
+        { "Chinese past the cuts", cycle (juce::String::fromUTF8 ("\xe4\xb8\xad\xe6\x96\x87"), 22500), 1313, true },
+        { "Chinese far past the cuts", cycle (juce::String::fromUTF8 ("\xe4\xb8\xad\xe6\x96\x87"), 33600), 1313, true },
         // Emoji escape to twelve characters: eight cuts of 100000 still leave too much.
-        { "emoji", cycle (juce::String::fromUTF8 ("\xf0\x9f\x98\x80"), 100000), -1 },
+        { "emoji", cycle (juce::String::fromUTF8 ("\xf0\x9f\x98\x80"), 100000), 985, true },
+        // A subject so long that not even the note fits: no body at all.
+        { "no room", juce::String::repeatedString ("x", 100), -1 },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto mail = buildFeedbackMail ("feedback@sonalto.example", "Sonalto Feedback", c.text);
+        const juce::String subject = c.keptCharacters < 0 ? juce::String::repeatedString ("s", 11900) : "Sonalto Feedback";
+        const auto mail = buildFeedbackMail ("feedback@sonalto.example", subject, c.text);
         EXPECT_LE (mail.length(), 12000);
         EXPECT_TRUE (isAllowedExternalUrl (mail));
         if (c.keptCharacters < 0)
-            EXPECT_EQ (mail, "mailto:feedback@sonalto.example?subject=Sonalto%20Feedback");
+            EXPECT_EQ (mail, "mailto:feedback@sonalto.example?subject=" + subject);
         else
             EXPECT_EQ (bodyOf (mail), c.text.substring (0, c.keptCharacters) + note);
+        // Past the cuts, as much as fits: one more character of the text would not.
+        if (c.mostThatFits)
+            EXPECT_GT (mail.upToFirstOccurrenceOf ("&body=", true, false).length()
+                           + escapeForMail (c.text.substring (0, c.keptCharacters + 1) + note).length(),
+                       12000);
     }
 }
 
