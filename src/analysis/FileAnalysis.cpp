@@ -5,6 +5,8 @@
 #include "analysis/SampleLevelStats.h"
 #include "analysis/TruePeakMeter.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr int blockFrames = 65536;
@@ -103,8 +105,10 @@ void measure (juce::AudioFormatReader& reader, const AnalysisOptions& options, L
             m.message = tp.message;
             return;
         }
-        m.peakLinear = tp.linear;
-        m.peakDb = tp.dbtp;
+        // The interpolator's phases never fall on the samples themselves, so its peak can read below
+        // the sample peak (a quarter-rate tone with samples on its crests): the true peak is never less.
+        m.peakLinear = std::max (tp.linear, meters.stats.peak);
+        m.peakDb = gainToDecibels (m.peakLinear);
     }
 
     if (lufsMode)

@@ -132,6 +132,48 @@ TEST_F (FileAnalysisTest, SilenceAndTheThreshold)
     EXPECT_EQ (lufsZeros.message, "No audio above LUFS absolute gate (-70 LKFS)");
 }
 
+TEST_F (FileAnalysisTest, TheTruePeakIsNeverBelowTheSamplePeak)
+{
+    // The interpolated phases fall between the samples: where the crest is a sample of its own (a
+    // lone click, or a third-rate tone at 96 kHz), they read lower, yet every meter of the written
+    // file sees that sample. The true peak is the larger of the two.
+    const double crest = std::pow (10.0, -0.8 / 20.0);
+    auto click = silence (2, 44100);
+    click[0][20000] = click[1][20000] = (float) crest;
+    const struct
+    {
+        const char* name;
+        Signal signal;
+        double rate;
+        bool interpolatedReadsLower;
+    } cases[] = {
+        { "a lone click", click, 44100, true },
+        { "third rate at 96 kHz", sine (2, 96000, 1.0, 32000.0, crest, juce::MathConstants<double>::pi / 4), 96000, true },
+        { "quarter rate on the crests", sine (2, 44100, 1.0, 11025.0, crest), 44100, false },
+        { "1 kHz", sine (1, 44100, 1.0, 1000.0, crest), 44100, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = temp.file (juce::String (c.name).replaceCharacter (' ', '_') + ".wav");
+        ASSERT_TRUE (writeAudioFile (file, c.signal, c.rate, 32));
+        TruePeakMeter meter ((int) c.signal.size(), c.rate);
+        std::vector<const float*> channels;
+        for (const auto& ch : c.signal)
+            channels.push_back (ch.data());
+        meter.process (channels.data(), (int) c.signal[0].size());
+        const auto interpolated = meter.finish();
+
+        const auto m = measure (file, rms());
+        ASSERT_TRUE (m.valid) << m.message;
+        EXPECT_GE (m.peakDb, m.samplePeakDb);
+        EXPECT_NEAR (m.peakLinear, std::max (interpolated.linear, std::pow (10.0, m.samplePeakDb / 20.0)), 1e-5);
+        EXPECT_EQ (interpolated.dbtp < m.samplePeakDb - 0.1, c.interpolatedReadsLower) << interpolated.dbtp;
+        if (c.interpolatedReadsLower)
+            EXPECT_NEAR (m.peakDb, m.samplePeakDb, 1e-4);
+    }
+}
+
 TEST_F (FileAnalysisTest, RmsLevelCountsOnlyActiveSamples)
 {
     // Half a second of -20 dBFS sine then a second of digital silence: the silence is inactive.
