@@ -157,9 +157,11 @@ GainPlan planMember (const FileEntry& e, const Group& g, const PlanLimits& limit
                      const PlanTexts& texts)
 {
     GainPlan plan;
-    plan.gainDb = gainToDecibels (g.gainLinear) + e.userOffsetDb;
-    plan.gainLinear = decibelsToGain (plan.gainDb);
-    plan.clamped = g.clamped;
+    // The offset comes on top of the group gain, so the limits hold for the member as well.
+    const double wantedDb = gainToDecibels (g.gainLinear) + e.userOffsetDb;
+    plan.gainLinear = limits.clamp (decibelsToGain (wantedDb));
+    plan.gainDb = gainToDecibels (plan.gainLinear);
+    plan.clamped = g.clamped || std::abs (plan.gainDb - wantedDb) > clampedToleranceDb;
     plan.pulledBack = g.pulledBack;
 
     // An offset member may go over the ceiling the group gain respects: pull it back alone.
@@ -236,6 +238,13 @@ bool isPlannable (const FileEntry& e, const AppSettings& s)
     return e.measuredAsLufs == s.isLufsMode() && e.measuredLevelDb > -99.0;
 }
 
+bool awaitsMeasurement (const FileEntry& e)
+{
+    if (e.isSilentTrack)
+        return false;
+    return e.status == EntryStatus::pending || (e.status == EntryStatus::failed && e.measuredLevelDb <= -99.0);
+}
+
 GainPlan computeGainPlan (double wantedGainDb, double peakLinear, const AppSettings& s)
 {
     return planGain (wantedGainDb, peakLinear, s, PlanLimits (s), PlanTexts {});
@@ -257,11 +266,15 @@ void applyMeasurement (FileEntry& e, const LevelMeasurement& m, const AppSetting
     e.measuredPeakDb = m.peakDb;
     if (! m.valid)
     {
-        // A failed measurement leaves no level behind, so that no re-plan gives the entry a gain
-        // from an earlier measurement of a file that can no longer be read.
+        // A failed measurement leaves no level and no plan behind: the gain of an earlier
+        // measurement must not be rendered or exported for a file that could not be read now.
+        // Failed, never planned, it waits for the next measurement.
         e.measuredLevelDb = -100.0;
+        e.appliedGainDb = 0.0;
+        e.predictedPeakDb = m.peakDb;
+        e.resetChecks();
         e.isSilentTrack = m.silent;
-        e.status = m.silent ? EntryStatus::skipped : EntryStatus::warning;
+        e.status = m.silent ? EntryStatus::skipped : EntryStatus::failed;
         e.statusMessage = m.silent ? tr (Words::silentTrack) : m.message;
         return;
     }

@@ -16,8 +16,13 @@
     silent, pending or failed. Entries measured in the other mode keep their old plan. */
 bool isPlannable (const FileEntry& entry, const AppSettings& settings);
 
+/** Whether the analysis measures this entry: pending, or failed in its last measurement (no level),
+    and not silent. */
+bool awaitsMeasurement (const FileEntry& entry);
+
 /** Stores one analysis result into a pending entry, with a provisional per-track plan in track mode
-    (without the user offset) and no gain yet in group mode; planAll completes it. */
+    (without the user offset) and no gain yet in group mode; planAll completes it. A silent file is
+    skipped; any other failed measurement leaves the entry failed with its reason, no level and no gain. */
 void applyMeasurement (FileEntry& entry, const LevelMeasurement& measurement, const AppSettings& settings,
                        const juce::String& label);
 

@@ -206,7 +206,7 @@ std::function<void()> BackgroundJobRunner::runAnalysis (Request& job)
             if (stopRequested())
                 return;
             auto& entry = entries[(size_t) i];
-            if (! entry.isSilentTrack && entry.status == EntryStatus::pending)
+            if (awaitsMeasurement (entry))
             {
                 juce::AudioFormatManager formats; // each task its own: managers are not shared
                 registerAudioFormats (formats);

@@ -70,6 +70,8 @@ TEST_F (GainPlannerTest, OneWantedGainIsLimitedAndPulledBack)
           "Gain pulled back to peak ceiling，True peak warning" },
         { "a pull-back under 0.01 dB is no warning", 1.005, -2, true, true, 24, 1, -1, 0.005, false, false, false, "" },
         { "no peak", 10, -100, true, true, 24, 10, -100, 0, false, false, false, "" },
+        { "within 0.01 dB over the ceiling is not over", 0, -0.995, false, true, 24, 0, -0.995, 0, false, false, false, "" },
+        { "past the 0.01 dB band is over", 0, -0.985, false, true, 24, 0, -0.985, 0, false, false, true, "True peak warning" },
         { "negative attenuation limit allows none", -10, -20, true, true, -6, 0, -20, 0, true, false, true, "Gain clamped" },
         { "negative limit leaves gains up alone", 3, -20, true, true, -6, 3, -17, 0, false, false, false, "" },
         { "NaN attenuation limit allows none", -10, -20, true, true, notANumber, 0, -20, 0, true, false, true, "Gain clamped" },
@@ -213,6 +215,37 @@ TEST_F (GainPlannerTest, GroupGainIsClampedOnceForTheGroup)
     EXPECT_NEAR (batch[1].appliedGainDb, 22, 0.001);
     EXPECT_EQ (batch[1].statusMessage, "Gain clamped");
     EXPECT_EQ (batch[1].status, EntryStatus::warning);
+}
+
+TEST_F (GainPlannerTest, AnOffsetMemberStaysWithinTheGainLimitsLikeATrack)
+{
+    struct Case
+    {
+        double offsetDb;
+        double gainDb;
+        bool clamped;
+    };
+    // The group is at -30 LUFS, target -23: +7 for everyone before the offsets; limits 24 up and down.
+    const Case cases[] = { { 0, 7, false }, { 17, 24, false }, { 25, 24, true }, { -31, -24, false }, { -40, -24, true } };
+    for (const bool enforce : { false, true })
+    {
+        auto s = lufsSettings (AppSettings::gainPerGroup);
+        s.enforcePeakCeiling = enforce;
+        std::vector<FileEntry> batch;
+        for (const auto& c : cases)
+            batch.push_back (measured (-30, -60, "G", c.offsetDb));
+
+        planAll (batch, s);
+
+        for (size_t i = 0; i < batch.size(); ++i)
+        {
+            SCOPED_TRACE (testing::Message() << "offset " << cases[i].offsetDb << (enforce ? ", ceiling" : ""));
+            EXPECT_NEAR (batch[i].appliedGainDb, cases[i].gainDb, 0.001);
+            EXPECT_NEAR (batch[i].predictedPeakDb, -60 + cases[i].gainDb, 0.001);
+            EXPECT_EQ (batch[i].status, cases[i].clamped ? EntryStatus::warning : EntryStatus::analyzed);
+            EXPECT_EQ (batch[i].statusMessage, cases[i].clamped ? "Gain clamped" : "");
+        }
+    }
 }
 
 TEST_F (GainPlannerTest, ExcludedEntriesAreSkippedAndLeaveTheirGroup)
@@ -382,11 +415,15 @@ TEST_F (GainPlannerTest, FailedMeasurementsLeaveNoLevelToPlan)
         const char* statusMessage;
     };
     const Case cases[] = { { true, "No active audio above silence threshold", EntryStatus::skipped, "Silent track" },
-                           { false, "File not found", EntryStatus::warning, "File not found" } };
+                           { false, "File not found", EntryStatus::failed, "File not found" } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.message);
-        auto e = measured (-30, -10); // an earlier measurement, then the file changed
+        auto e = measured (-30, -10); // an earlier measurement and plan, then the file changed
+        e.appliedGainDb = 7.0;
+        e.predictedPeakDb = -3.0;
+        e.processed.ok = true;
+        e.outputPath = "/somewhere/old.wav";
         e.status = EntryStatus::pending;
         LevelMeasurement m;
         m.silent = c.silent;
@@ -401,6 +438,13 @@ TEST_F (GainPlannerTest, FailedMeasurementsLeaveNoLevelToPlan)
         EXPECT_EQ (e.isSilentTrack, c.silent);
         EXPECT_EQ (e.measuredPeakDb, -80.0);
         EXPECT_EQ (e.waveformPeaks, m.waveform);
+        // No plan either: nothing of the old one can be rendered or exported.
+        EXPECT_EQ (e.appliedGainDb, 0.0);
+        EXPECT_EQ (e.predictedPeakDb, -80.0);
+        EXPECT_FALSE (e.processed.ok);
+        EXPECT_TRUE (e.outputPath.isEmpty());
+        // The next analysis measures a failed one again; a silent one stays as it is.
+        EXPECT_EQ (awaitsMeasurement (e), ! c.silent);
 
         std::vector<FileEntry> batch { e };
         planAll (batch, lufsSettings());

@@ -66,9 +66,16 @@ TEST_F (BackgroundJobRunnerTest, AnalysisMeasuresPendingEntriesAndCountsEveryEnt
     writeTone ("a.wav", 0.1);
     writeTone ("b.wav", 0.05);
     writeTone ("done.wav", 0.1);
+    writeTone ("back.wav", 0.1);
+    writeTone ("render failed.wav", 0.1);
     std::vector<FileEntry> entries { entryFor ("a.wav"), entryFor ("b.wav"), entryFor ("done.wav", EntryStatus::done),
-                                     entryFor ("missing.wav") };
+                                     entryFor ("missing.wav"), entryFor ("back.wav", EntryStatus::failed),
+                                     entryFor ("render failed.wav", EntryStatus::failed) };
     entries[2].statusMessage = "kept";
+    // A file whose last measurement failed (no level) is measured again; one that failed later, not.
+    entries[4].measuredLevelDb = -100.0;
+    entries[5].measuredLevelDb = -20.0;
+    entries[5].statusMessage = "kept";
 
     BackgroundJobRunner runner;
     Calls calls;
@@ -77,7 +84,7 @@ TEST_F (BackgroundJobRunnerTest, AnalysisMeasuresPendingEntriesAndCountsEveryEnt
     ASSERT_TRUE (runner.startAnalysis (
         lufsSettings(), entries, [&] (int i, const FileEntry&) { calls.note (calls.analyzedIndices, i); },
         [&] (int, int done, int total) {
-            EXPECT_EQ (total, 4);
+            EXPECT_EQ (total, 6);
             calls.note (calls.progressDone, done);
         },
         [&] (std::vector<FileEntry> result) {
@@ -90,13 +97,17 @@ TEST_F (BackgroundJobRunnerTest, AnalysisMeasuresPendingEntriesAndCountsEveryEnt
     EXPECT_TRUE (finishedOnMessageThread);
 
     std::sort (calls.analyzedIndices.begin(), calls.analyzedIndices.end());
-    EXPECT_EQ (calls.analyzedIndices, (std::vector<int> { 0, 1, 3 }));
+    EXPECT_EQ (calls.analyzedIndices, (std::vector<int> { 0, 1, 3, 4 }));
     std::sort (calls.progressDone.begin(), calls.progressDone.end());
-    EXPECT_EQ (calls.progressDone, (std::vector<int> { 1, 2, 3, 4 }));
+    EXPECT_EQ (calls.progressDone, (std::vector<int> { 1, 2, 3, 4, 5, 6 }));
     EXPECT_EQ (calls.callbackThreads.count (std::this_thread::get_id()), 0u); // worker threads only
 
     const auto& r = *finished;
-    ASSERT_EQ (r.size(), 4u);
+    ASSERT_EQ (r.size(), 6u);
+    EXPECT_EQ (r[4].status, EntryStatus::analyzed);
+    EXPECT_NEAR (r[4].measuredLevelDb, -23.0, 0.05);
+    EXPECT_EQ (r[5].status, EntryStatus::failed);
+    EXPECT_EQ (r[5].statusMessage, "kept");
     EXPECT_EQ (r[0].status, EntryStatus::analyzed);
     EXPECT_NEAR (r[0].measuredLevelDb, -23.0, 0.05);
     EXPECT_NEAR (r[0].appliedGainDb, 0.0, 0.05);
@@ -104,7 +115,7 @@ TEST_F (BackgroundJobRunnerTest, AnalysisMeasuresPendingEntriesAndCountsEveryEnt
     EXPECT_EQ (r[1].waveformPeaks.size(), 512u);
     EXPECT_EQ (r[2].status, EntryStatus::done); // not pending: left as it was
     EXPECT_EQ (r[2].statusMessage, "kept");
-    EXPECT_EQ (r[3].status, EntryStatus::warning);
+    EXPECT_EQ (r[3].status, EntryStatus::failed); // a failed measurement: no level, no plan
     EXPECT_EQ (r[3].statusMessage, "File not found");
 }
 
