@@ -2,6 +2,7 @@
 
 #include "controller/BatchSummaries.h"
 #include "controller/StaleOutputDirectory.h"
+#include "analysis/GainPlanner.h"
 #include "controller/StatusTexts.h"
 #include "texts/UiLanguage.h"
 
@@ -202,21 +203,49 @@ void AppController::cancelJob()
         return;
     ++jobToken; // every outstanding result of the job is stale now
     runner->cancel();
+    bool analysing = false;
     {
         const juce::ScopedLock sl (lock);
-        for (auto& e : state.entries)
-        {
-            if (e.status == EntryStatus::processing)
-            {
-                e.status = EntryStatus::analyzed;
-                e.statusMessage.clear();
-            }
-        }
+        analysing = state.jobKind == JobKind::analyze;
+        restoreEntriesInProgress();
         endJobFields();
         setStatus (cancelledText(), StatusLevel::warning);
     }
+    if (analysing)
+        planKeptEntries();
     setBusy (false);
     notifyStateChanged();
+}
+
+void AppController::restoreEntriesInProgress()
+{
+    for (size_t i = 0; i < state.entries.size(); ++i)
+    {
+        auto& e = state.entries[i];
+        if (e.status != EntryStatus::processing)
+            continue;
+        const auto before = state.statusBeforeJob.find ((int) i);
+        const bool known = before != state.statusBeforeJob.end();
+        e.status = known ? before->second.first : EntryStatus::analyzed;
+        e.statusMessage = known ? before->second.second : juce::String();
+    }
+    state.statusBeforeJob.clear();
+}
+
+// The entries a cancelled analysis stored carry only their provisional plans (no offsets, no
+// exclusions, no group gains): plan them as the end of the analysis would have.
+void AppController::planKeptEntries()
+{
+    AppSettings settingsCopy;
+    std::vector<FileEntry> planned;
+    {
+        const juce::ScopedLock sl (lock);
+        settingsCopy = state.settings;
+        planned = state.entries;
+    }
+    planAll (planned, settingsCopy);
+    const juce::ScopedLock sl (lock);
+    state.entries = std::move (planned);
 }
 
 void AppController::clearBatch()

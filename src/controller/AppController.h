@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -205,6 +206,8 @@ private:
         bool exportReady = false;
         bool paramsDirty = false; // reported only: nothing sets it
         ExportSummary lastExport;
+        // What each entry a preview-process or export job took up showed before, for a cancel.
+        std::map<int, std::pair<EntryStatus, juce::String>> statusBeforeJob;
     };
 
     // Posting and job bookkeeping.
@@ -246,8 +249,10 @@ private:
     bool adoptSettings (const AppSettings& changed); // lock held; false while busy
     void applySettings (const AppSettings& changed, Consequence consequence);
     void finishTargetCommand (const AppSettings& changed);
-    void invalidateMeasurements(); // lock held
+    void invalidateMeasurements (bool silenceMayChange); // lock held
     void replan();
+    void planKeptEntries();
+    void restoreEntriesInProgress(); // lock held
     bool systemDarkMode() const;
 
     // Listener calls (never with the lock held).

@@ -68,6 +68,7 @@ void AppController::startPreviewProcessing (int token, const AppSettings& settin
     {
         const juce::ScopedLock sl (lock);
         state.lastExport = {};
+        state.statusBeforeJob.clear();
         beginJobFields (JobKind::preview, count, processingProgressText (0, count));
     }
     notifyStateChanged();
@@ -101,6 +102,7 @@ void AppController::exportAll()
             entriesCopy = state.entries;
             root = state.batchRoot;
             const int count = prepareExportCandidates (entriesCopy);
+            state.statusBeforeJob.clear();
             beginJobFields (JobKind::exportFiles, count, processingProgressText (0, count));
         }
     }
@@ -150,6 +152,8 @@ void AppController::onEntryOutcome (int token, int index, const BackgroundJobRun
         if (index >= 0 && index < (int) state.entries.size())
         {
             auto& e = state.entries[(size_t) index];
+            if (outcome.status == EntryStatus::processing && e.status != EntryStatus::processing)
+                state.statusBeforeJob.try_emplace (index, e.status, e.statusMessage);
             e.status = outcome.status;
             e.statusMessage = outcome.statusMessage;
             e.processed = outcome.processed;

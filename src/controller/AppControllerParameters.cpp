@@ -37,11 +37,14 @@ void AppController::applySettings (const AppSettings& changed, Consequence conse
     bool replanNeeded = false;
     {
         const juce::ScopedLock sl (lock);
+        // Silence is decided by the threshold and the mode: a change of either measures silent files again.
+        const bool silenceMayChange = ! isSameTarget (changed.silenceThresholdDbfs, state.settings.silenceThresholdDbfs)
+                                      || changed.targetMode != state.settings.targetMode;
         if (! adoptSettings (changed))
             return;
         if (consequence == Consequence::remeasure)
         {
-            invalidateMeasurements();
+            invalidateMeasurements (silenceMayChange);
         }
         else if (consequence == Consequence::replan && ! state.entries.empty())
         {
@@ -50,9 +53,12 @@ void AppController::applySettings (const AppSettings& changed, Consequence conse
         }
     }
     if (replanNeeded)
+    {
         replan();
-    else
-        notifyStateChanged();
+        return;
+    }
+    preview->refreshLane();
+    notifyStateChanged();
 }
 
 void AppController::finishTargetCommand (const AppSettings& changed)
@@ -67,14 +73,15 @@ void AppController::finishTargetCommand (const AppSettings& changed)
         }
         else
         {
-            invalidateMeasurements();
+            invalidateMeasurements (false);
             omitEntriesInNextState = true;
         }
     }
+    preview->refreshLane();
     notifyStateChanged();
 }
 
-void AppController::invalidateMeasurements()
+void AppController::invalidateMeasurements (bool silenceMayChange)
 {
     if (state.entries.empty())
         return;
@@ -82,9 +89,11 @@ void AppController::invalidateMeasurements()
     const bool lufs = state.settings.isLufsMode();
     for (auto& e : state.entries)
     {
-        // Silent tracks stay silent; an entry a job works on keeps its status.
-        if (e.isSilentTrack || e.status == EntryStatus::processing)
+        // Silent tracks stay silent unless the rule for silence changed; an entry a job works on
+        // keeps its status.
+        if ((e.isSilentTrack && ! silenceMayChange) || e.status == EntryStatus::processing)
             continue;
+        e.isSilentTrack = false;
         e.status = EntryStatus::pending;
         e.statusMessage.clear();
         e.targetLabel = label;
@@ -115,6 +124,8 @@ void AppController::replan()
         clearPreviewResults();
         composeIdleSummary();
     }
+    // A re-plan turns done entries back into planned ones: their "after" lane is withdrawn.
+    preview->refreshLane();
     notifyStateChanged();
 }
 

@@ -138,6 +138,27 @@ bool PreviewController::setPreviewLane (const juce::String& entryId, const juce:
     return true;
 }
 
+void PreviewController::refreshLane()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto current = snapshot();
+    if (current.id.isEmpty())
+        return;
+    FileEntry entry;
+    if (! findEntry || ! findEntry (current.id, entry) || entry.isSilentTrack
+        || juce::File (engine->currentFile()) != entry.file)
+    {
+        stopPreview (true);
+        return;
+    }
+    if (current.lane != afterLane)
+        return;
+    const auto laneName = entry.status == EntryStatus::done ? juce::String (afterLane) : juce::String (beforeLane);
+    engine->setGain (gainOf (entry, laneName), clipsIn (laneName));
+    if (laneName != current.lane)
+        store (current.id, laneName);
+}
+
 void PreviewController::store (const juce::String& entryId, const juce::String& laneName)
 {
     const auto nowPlaying = engine->isPlaying();

@@ -51,6 +51,14 @@ public:
 
     PreviewTransportSnapshot snapshot() const;
 
+    /**
+        Called by the owner after the batch changed (a re-plan or re-measure, never while a job
+        runs): the audition follows the entry's new state. An "after" lane the entry no longer
+        allows goes on as "before" at the same position, an allowed one takes the new gain; an
+        entry that is gone or silent now stops and is unloaded. The page hears of a change.
+    */
+    void refreshLane();
+
     /** Removes onTransport, stops and unloads, and shuts the engine down. */
     void shutdown();
 

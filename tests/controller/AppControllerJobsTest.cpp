@@ -19,6 +19,38 @@ protected:
         return paths;
     }
 
+    /** What a job cancelled from a progress report leaves: the batch at the cancel and right after it,
+        and whether the controller was busy at each state notification from the cancel on. */
+    struct Cancelled
+    {
+        std::vector<FileEntry> atCancel, afterCancel;
+        std::vector<bool> busyAtState;
+    };
+
+    Cancelled cancelWhen (const std::function<void()>& start, const std::function<bool (const std::vector<FileEntry>&)>& now)
+    {
+        Cancelled c;
+        events.onEvent = [&] (const std::string& word) {
+            if (! c.atCancel.empty() && word == "state")
+                c.busyAtState.push_back (controller->isBusy());
+            if (! c.atCancel.empty() || word != "progress" || ! now (entries()))
+                return;
+            c.atCancel = entries();
+            controller->cancelJob();
+            c.afterCancel = entries();
+        };
+        start();
+        EXPECT_TRUE (waitIdle());
+        runMessageLoopFor (100); // late results of the cancelled job, if any, arrive and are dropped
+        events.onEvent = nullptr;
+        return c;
+    }
+
+    static long countWith (const std::vector<FileEntry>& batch, EntryStatus status)
+    {
+        return std::count_if (batch.begin(), batch.end(), [status] (const FileEntry& e) { return e.status == status; });
+    }
+
     int countOf (EntryStatus status) const
     {
         const auto s = statuses();
@@ -175,27 +207,14 @@ TEST_F (AppControllerJobsTest, CancelDuringExportReturnsEntriesInProgressAndKeep
     ASSERT_TRUE (controller->isExportReady());
 
     // Cancelled as soon as one file is written and another one is being written.
-    std::vector<FileEntry> atCancel, afterCancel;
-    events.onEvent = [&] (const std::string& word) {
-        if (! atCancel.empty() || word != "progress")
-            return;
-        const auto now = entries();
+    const auto beforeExport = entries();
+    const auto [atCancel, afterCancel, busyAtState] = cancelWhen ([&] { controller->exportAll(); }, [] (const auto& now) {
         const auto written = std::count_if (now.begin(), now.end(), [] (const FileEntry& e) {
             return e.status == EntryStatus::done && e.outputPath.isNotEmpty();
         });
-        const auto writing = std::count_if (now.begin(), now.end(),
-                                            [] (const FileEntry& e) { return e.status == EntryStatus::processing; });
-        if (written >= 1 && writing >= 1)
-        {
-            atCancel = now;
-            controller->cancelJob();
-            afterCancel = entries();
-        }
-    };
-    controller->exportAll();
-    ASSERT_TRUE (waitIdle());
+        return written >= 1 && countWith (now, EntryStatus::processing) >= 1;
+    });
     ASSERT_FALSE (atCancel.empty());
-    runMessageLoopFor (100);
 
     const auto after = entries();
     for (size_t i = 0; i < after.size(); ++i)
@@ -203,8 +222,9 @@ TEST_F (AppControllerJobsTest, CancelDuringExportReturnsEntriesInProgressAndKeep
         SCOPED_TRACE (i);
         if (atCancel[i].status == EntryStatus::processing)
         {
-            EXPECT_EQ (after[i].status, EntryStatus::analyzed);
-            EXPECT_TRUE (after[i].statusMessage.isEmpty());
+            // Back to what the preview left: done, with its verdict's message.
+            EXPECT_EQ (after[i].status, beforeExport[i].status);
+            EXPECT_EQ (after[i].statusMessage, beforeExport[i].statusMessage);
         }
         else
         {
@@ -220,6 +240,105 @@ TEST_F (AppControllerJobsTest, CancelDuringExportReturnsEntriesInProgressAndKeep
     EXPECT_EQ (controller->statusLevel(), StatusLevel::warning);
     EXPECT_EQ (controller->jobKind(), JobKind::none);
     EXPECT_FALSE (controller->lastExport().present); // the cancelled export's end was dropped
+    // The runner stops after the cancel has notified; the stale job's end is the notification
+    // that tells the page the batch is no longer busy.
+    ASSERT_FALSE (busyAtState.empty());
+    EXPECT_FALSE (busyAtState.back());
+    if (busyAtState.front())
+        EXPECT_GE (busyAtState.size(), 2u);
+}
+
+TEST_F (AppControllerJobsTest, CancelDuringPreviewProcessReturnsEntriesInProgressToWhatTheyShowed)
+{
+    juce::StringArray paths;
+    for (int i = 0; i < 4; ++i) // each needs more gain than allowed: a clamped plan and a warning
+        paths.add (tone ("quiet" + juce::String (i) + ".wav", 0.003, 6.0).getFullPathName());
+    makeController();
+    importAndWait (paths);
+    const auto planned = entries();
+    ASSERT_EQ (planned[0].status, EntryStatus::warning);
+    ASSERT_EQ (planned[0].statusMessage, "Gain clamped");
+
+    const auto atCancel = cancelWhen ([&] { controller->previewProcess(); },
+                                      [] (const auto& now) { return countWith (now, EntryStatus::processing) >= 1; })
+                              .atCancel;
+    ASSERT_FALSE (atCancel.empty());
+
+    const auto after = entries();
+    for (size_t i = 0; i < after.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        if (atCancel[i].status == EntryStatus::processing)
+        {
+            EXPECT_EQ (after[i].status, EntryStatus::warning);
+            EXPECT_EQ (after[i].statusMessage, "Gain clamped");
+        }
+        else
+        {
+            EXPECT_EQ (after[i].status, atCancel[i].status);
+        }
+    }
+    EXPECT_EQ (controller->statusText(), "Cancelled");
+}
+
+TEST_F (AppControllerJobsTest, WhatACancelledAnalysisKeepsIsPlannedAsAFinishedOneWouldPlanIt)
+{
+    // a.wav carries an offset, b.wav is excluded, c.wav is plain; all in one folder (one group).
+    const juce::StringArray paths { tone ("a.wav", 0.25).getFullPathName(), tone ("b.wav", 0.1).getFullPathName(),
+                                    tone ("c.wav", 0.05).getFullPathName() };
+    for (const bool group : { false, true })
+    {
+        SCOPED_TRACE (group ? "group" : "track");
+        makeController();
+        importAndWait (paths);
+        controller->setGainMode (group);
+        controller->setEntryOffset (0, 3.0f);
+        controller->setEntryExcluded (1, true);
+
+        // A new target leaves every entry to be measured again; cancelled once all three are stored.
+        controller->setTargetLevel (-200);
+        int stored = 0;
+        events.onEvent = [&] (const std::string& word) {
+            if (word.rfind ("entry:", 0) == 0 && ++stored == 3)
+                controller->cancelJob();
+        };
+        controller->analyzeAll();
+        ASSERT_TRUE (waitIdle());
+        events.onEvent = nullptr;
+        ASSERT_EQ (stored, 3);
+        ASSERT_EQ (controller->statusText(), "Cancelled");
+        const auto kept = entries();
+
+        // The same batch measured to the end.
+        controller->setTargetLevel (-190);
+        controller->setTargetLevel (-200);
+        controller->analyzeAll();
+        ASSERT_TRUE (waitIdle());
+        const auto finished = entries();
+
+        for (size_t i = 0; i < kept.size(); ++i)
+        {
+            SCOPED_TRACE (i);
+            EXPECT_EQ (kept[i].status, finished[i].status);
+            EXPECT_EQ (kept[i].statusMessage, finished[i].statusMessage);
+            EXPECT_NEAR (kept[i].appliedGainDb, finished[i].appliedGainDb, 1e-9);
+            EXPECT_NEAR (kept[i].groupLevelDb, finished[i].groupLevelDb, 1e-9);
+        }
+        EXPECT_EQ (kept[1].status, EntryStatus::skipped);
+        EXPECT_NEAR (kept[0].appliedGainDb - kept[2].appliedGainDb,
+                     group ? 3.0 : 3.0 + kept[2].measuredLevelDb - kept[0].measuredLevelDb, 0.01);
+
+        // And what the check then renders is what the plan says: the excluded file not at all.
+        previewAndWait();
+        const auto rendered = entries();
+        EXPECT_EQ (rendered[0].status, EntryStatus::done);
+        EXPECT_EQ (rendered[1].status, EntryStatus::skipped);
+        EXPECT_FALSE (rendered[1].processed.ok);
+        EXPECT_NEAR (rendered[0].processed.levelDb, kept[0].measuredLevelDb + kept[0].appliedGainDb, 0.1);
+        controller->removeListener (&events);
+        controller->shutdown();
+        controller.reset();
+    }
 }
 
 TEST_F (AppControllerJobsTest, IdleSummaryCountsSilentTracksAndWarningsAsAnalysed)
@@ -261,9 +380,20 @@ TEST_F (AppControllerJobsTest, ClearEmptiesTheBatchAndItsRootButNotWhileBusy)
     ASSERT_TRUE (waitIdle());
     EXPECT_EQ (entries().size(), 2u);
 
+    // An audition in progress is stopped and unloaded with the batch.
+    ASSERT_TRUE (controller->previewController().playPreview ("0", "before"));
+    ASSERT_TRUE (device.output->waitForBlocks (device.output->blocksPlayed(), 4));
+    ASSERT_GT (device.output->peakFrom (0), 0.1f);
     events.clear();
     controller->clearBatch();
     EXPECT_EQ (events.ordered(), (Events { "state" }));
+    EXPECT_EQ (events.count ("transport"), 1);
+    // A block in flight may still carry the tone; after it the device plays nothing, or silence.
+    device.output->waitForBlocks (device.output->blocksPlayed(), 2, 500);
+    const auto cleared = device.output->framesPlayed();
+    device.output->waitForBlocks (device.output->blocksPlayed(), 4, 500);
+    EXPECT_EQ (device.output->peakFrom (cleared), 0.0f);
+    EXPECT_FALSE (controller->previewController().seekPreview ("0", 0.5)); // nothing left to load
     EXPECT_FALSE (controller->hasBatch());
     EXPECT_TRUE (controller->batchRoot().isEmpty());
     EXPECT_FALSE (controller->isExportReady());

@@ -282,3 +282,81 @@ TEST_F (AppControllerOutputTest, RevealShowsTheExportFolderOrTheOutputDirectoryW
     EXPECT_FALSE (controller->revealOutputFolder());
     EXPECT_EQ (shownFiles.size(), 1u);
 }
+
+TEST_F (AppControllerOutputTest, AFileWhoseMeasurementFailedIsNeitherRenderedNorExportedUntilMeasuredAgain)
+{
+    makeController();
+    importTwoTones();
+    const auto source = entries()[0].file;
+    const auto away = temp.file ("away.wav");
+    ASSERT_TRUE (source.moveFileTo (away));
+    controller->setTargetLevel (-120);
+    controller->analyzeAll();
+    ASSERT_TRUE (waitIdle());
+
+    auto batch = entries();
+    EXPECT_EQ (batch[0].status, EntryStatus::failed);
+    EXPECT_EQ (batch[0].statusMessage, "File not found");
+    EXPECT_EQ (batch[0].measuredLevelDb, -100.0);
+    EXPECT_EQ (batch[0].appliedGainDb, 0.0); // the old plan's gain is gone with the level
+    EXPECT_EQ (batch[1].status, EntryStatus::analyzed);
+    EXPECT_EQ (controller->statusLevel(), StatusLevel::error);
+
+    // The file is back, but its measurement is not: the check and the export pass it by.
+    ASSERT_TRUE (away.moveFileTo (source));
+    previewAndWait();
+    batch = entries();
+    EXPECT_EQ (batch[0].status, EntryStatus::failed);
+    EXPECT_FALSE (batch[0].processed.ok);
+    EXPECT_EQ (batch[1].status, EntryStatus::done);
+    exportAndWait();
+    batch = entries();
+    EXPECT_EQ (batch[0].status, EntryStatus::failed);
+    EXPECT_EQ (batch[0].statusMessage, "File not found");
+    EXPECT_TRUE (batch[0].outputPath.isEmpty());
+    ASSERT_TRUE (batch[1].outputPath.isNotEmpty());
+    const auto written = exportFolder (controller->settings(), music().getFullPathName());
+    EXPECT_EQ (written.findChildFiles (juce::File::findFiles, true, "*.wav").size(), 1) << written.getFullPathName();
+    const auto summary = controller->lastExport();
+    EXPECT_EQ (summary.exported, 1);
+    EXPECT_EQ (summary.verified, 1);
+    EXPECT_EQ (summary.failed, 1);
+    EXPECT_EQ (controller->statusText(), "Export failed for 1 files");
+
+    // The next analysis measures it again and plans it for the new target.
+    controller->analyzeAll();
+    ASSERT_TRUE (waitIdle());
+    batch = entries();
+    EXPECT_EQ (batch[0].status, EntryStatus::analyzed);
+    EXPECT_NEAR (batch[0].appliedGainDb, -12.0 - batch[0].measuredLevelDb, 0.01);
+    EXPECT_GT (batch[0].appliedGainDb, 2.0);
+}
+
+TEST_F (AppControllerOutputTest, AReplanWhileListeningAfterMovesTheAuditionToBefore)
+{
+    makeController();
+    importAndWait ({ tone ("long.wav", 0.25, 20.0).getFullPathName() });
+    previewAndWait();
+    auto& preview = controller->previewController();
+    ASSERT_TRUE (preview.playPreview ("0", "after"));
+    ASSERT_TRUE (device.output->waitForBlocks (device.output->blocksPlayed(), 8));
+    const auto position = preview.snapshot().position;
+    events.clear();
+
+    controller->setEntryOffset (0, 2.0f); // the page changes the offset while the user listens
+
+    const auto s = preview.snapshot();
+    EXPECT_EQ (s.id, "0");
+    EXPECT_EQ (s.lane, "before");
+    EXPECT_TRUE (s.playing);
+    EXPECT_GE (s.position, position);
+    EXPECT_LT (s.position, position + 0.1f);
+    EXPECT_GE (events.count ("transport"), 1); // the page is told
+    EXPECT_EQ (events.events.back(), "state");
+    // What plays now is the source itself: 0.25 at its crests.
+    device.output->waitForBlocks (device.output->blocksPlayed(), 2);
+    const auto from = device.output->framesPlayed();
+    ASSERT_TRUE (device.output->waitForBlocks (device.output->blocksPlayed(), 8));
+    EXPECT_NEAR (device.output->peakFrom (from), 0.25f, 0.01f);
+    preview.stopPreview (true);
+}

@@ -103,6 +103,7 @@ const Row rows[] = {
               EXPECT_TRUE (s.useTruePeakForWarning);
               EXPECT_TRUE (e[0].measuredAsLufs);
               EXPECT_EQ (e[0].targetLabel, "-23.0 LUFS");
+              EXPECT_EQ (e[2].status, EntryStatus::pending); // the loudness gates decide silence too
           },
       .setup = { [] (Context& c) { c.controller.setUseTruePeakForWarning (false); } } },
     { .name = "SwitchingBackToRmsLeavesTruePeakOn", .command = [] (Context& c) { c.controller.setLoudnessMode (false); },
@@ -233,16 +234,26 @@ const Row rows[] = {
       .consequence = Consequence::none },
     { .name = "MaximumGainDownWithinAThousandthStops", .command = [] (Context& c) { c.controller.setMaxGainDownDb (24.0005f); },
       .consequence = Consequence::none },
-    { .name = "SilenceThresholdRemeasuresButSilentTracksStaySilent",
+    { .name = "SilenceThresholdRemeasuresSilentTracksToo",
       .command = [] (Context& c) { c.controller.setSilenceThresholdDbfs (-50.0f); }, .consequence = Consequence::remeasure,
-      .expect = [] (const AppSettings& s, auto&, auto&) { EXPECT_EQ (s.silenceThresholdDbfs, -50.0f); } },
+      .expect =
+          [] (const AppSettings& s, const std::vector<FileEntry>& e, auto&) {
+              EXPECT_EQ (s.silenceThresholdDbfs, -50.0f);
+              EXPECT_FALSE (e[2].isSilentTrack); // the threshold decides silence: measured again
+              EXPECT_EQ (e[2].status, EntryStatus::pending);
+          } },
     { .name = "SilenceThresholdNotANumberKeepsTheSetting",
       .command = [] (Context& c) { c.controller.setSilenceThresholdDbfs (nan); }, .consequence = Consequence::none },
     { .name = "SilenceThresholdInfiniteKeepsTheSetting",
       .command = [] (Context& c) { c.controller.setSilenceThresholdDbfs (infinity); }, .consequence = Consequence::none },
     { .name = "TruePeakOffRemeasures", .command = [] (Context& c) { c.controller.setUseTruePeakForWarning (false); },
       .consequence = Consequence::remeasure,
-      .expect = [] (const AppSettings& s, auto&, auto&) { EXPECT_FALSE (s.useTruePeakForWarning); } },
+      .expect =
+          [] (const AppSettings& s, const std::vector<FileEntry>& e, auto&) {
+              EXPECT_FALSE (s.useTruePeakForWarning);
+              EXPECT_TRUE (e[2].isSilentTrack); // nothing that decides silence changed
+              EXPECT_EQ (e[2].status, EntryStatus::skipped);
+          } },
     { .name = "TheSameTruePeakFlagStops", .command = [] (Context& c) { c.controller.setUseTruePeakForWarning (true); },
       .consequence = Consequence::none },
     { .name = "APeakCeilingOf2Stores0", .command = [] (Context& c) { c.controller.setPeakCeiling (true, 2.0f); },
@@ -263,10 +274,11 @@ const Row rows[] = {
     { .name = "ResettingTheAdvancedSettings", .command = [] (Context& c) { c.controller.resetAdvancedSettings(); },
       .consequence = Consequence::remeasure,
       .expect =
-          [] (const AppSettings& s, auto&, auto&) {
+          [] (const AppSettings& s, const std::vector<FileEntry>& e, auto&) {
               EXPECT_EQ (s.maxGainUpDb, 24.0f);
               EXPECT_EQ (s.maxGainDownDb, 24.0f);
               EXPECT_EQ (s.silenceThresholdDbfs, -60.0f);
+              EXPECT_EQ (e[2].status, EntryStatus::pending);
           },
       .setup = { [] (Context& c) { c.controller.setMaxGainUpDb (30.0f); },
                  [] (Context& c) { c.controller.setMaxGainDownDb (12.0f); },
@@ -520,4 +532,27 @@ TEST_F (AppControllerFixture, EveryParameterCommandIsIgnoredWhileBusy)
     EXPECT_FALSE (controller->omitsEntriesInNextState());
     systemDark = false;
     clockStepMs = 1000.0;
+}
+
+TEST_F (AppControllerFixture, LoweringTheSilenceThresholdAdmitsQuietFilesMarkedSilent)
+{
+    makeController();
+    importAndWait ({ tone ("quiet.wav", 0.0005).getFullPathName(), tone ("a.wav").getFullPathName() }); // peak -66 dBFS
+    ASSERT_TRUE (entries()[0].isSilentTrack);
+    controller->setEntryOffset (1, 1.0f);
+
+    for (const auto& [threshold, silent] : { std::pair { -80.0f, false }, std::pair { -60.0f, true } })
+    {
+        SCOPED_TRACE (threshold);
+        controller->setSilenceThresholdDbfs (threshold);
+        EXPECT_EQ (statuses(), (std::vector<EntryStatus> { EntryStatus::pending, EntryStatus::pending }));
+        controller->analyzeAll();
+        ASSERT_TRUE (waitIdle());
+        const auto batch = entries();
+        EXPECT_EQ (batch[0].isSilentTrack, silent);
+        EXPECT_EQ (batch[0].status, silent ? EntryStatus::skipped : EntryStatus::warning); // +24 is not enough: clamped
+        if (! silent)
+            EXPECT_NEAR (batch[0].measuredLevelDb, -69.0, 1.0); // 24-bit steps move it a little
+        EXPECT_EQ (batch[1].userOffsetDb, 1.0); // nothing of the batch is lost on the way
+    }
 }

@@ -410,3 +410,51 @@ TEST_F (PreviewControllerTest, AfterShutdownNothingPlaysAndNothingIsReported)
     EXPECT_TRUE (transports.empty());
     EXPECT_FALSE (preview->onTransport);
 }
+
+TEST_F (PreviewControllerTest, AfterTheBatchChangesTheAuditionFollowsItsEntry)
+{
+    struct Case
+    {
+        const char* name;
+        const char* lane;                 // played before the change
+        std::function<void (FileEntry&)> change;
+        PreviewTransportSnapshot expected; // position not compared
+        float peakAfter;                  // what the device plays then
+    };
+    const Case cases[] = {
+        { "re-planned: after withdrawn, before goes on", "after",
+          [] (FileEntry& e) { e.status = EntryStatus::analyzed; e.appliedGainDb = 2.0; }, { "1", "before", true, 0 }, 0.85f },
+        { "still done: after with the new gain", "after", [] (FileEntry& e) { e.appliedGainDb = -doubling; },
+          { "1", "after", true, 0 }, 0.425f },
+        { "before stays before", "before", [] (FileEntry& e) { e.status = EntryStatus::pending; }, { "1", "before", true, 0 }, 0.85f },
+        { "now silent: stopped and unloaded", "after", [] (FileEntry& e) { e.isSilentTrack = true; }, idle(), 0.0f },
+        { "another file at that index: stopped", "before", [this] (FileEntry& e) { e.file = entries[3].file; }, idle(), 0.0f },
+    };
+    const auto original = entries[1];
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        entries[1] = original;
+        ASSERT_TRUE (preview->playPreview ("1", c.lane));
+        playBlocks (4);
+        const auto before = preview->snapshot();
+        transports.clear();
+
+        c.change (entries[1]);
+        preview->refreshLane();
+
+        auto s = preview->snapshot();
+        EXPECT_EQ (s.id, c.expected.id);
+        EXPECT_EQ (s.lane, c.expected.lane);
+        EXPECT_EQ (s.playing, c.expected.playing);
+        if (c.expected.playing)
+        {
+            EXPECT_GE (s.position, before.position); // the same place, not the start
+            EXPECT_LT (s.position, before.position + 0.1f);
+        }
+        // The page hears of a lane that changed or a stop; a gain within the lane needs no word.
+        EXPECT_EQ (transports.empty(), s.lane == c.lane && s.id == "1") << transports.size();
+        EXPECT_NEAR (peakOfNextBlocks(), c.peakAfter, 1e-6f);
+        preview->stopPreview (true);
+    }
+}
