@@ -1,7 +1,7 @@
 #pragma once
 
 // The decibel conventions shared by measurement, planning and export:
-// -100 dB stands for silence; conversions between gain and decibels run in single precision.
+// LevelFloor::silenceDb (-100 dB) stands for silence; conversions between gain and decibels run in single precision.
 
 /** -0.691 + 10·log10(e) in double precision; -100 when e <= 0. */
 double energyToLufs (double energy) noexcept;

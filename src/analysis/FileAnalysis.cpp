@@ -4,6 +4,7 @@
 #include "analysis/LoudnessMeter.h"
 #include "analysis/SampleLevelStats.h"
 #include "analysis/TruePeakMeter.h"
+#include "batch/LevelFloor.h"
 
 #include <algorithm>
 
@@ -130,16 +131,17 @@ void measure (juce::AudioFormatReader& reader, const AnalysisOptions& options, L
     }
 
     if (meters.stats.activeCount > 0)
-    {
         m.rmsLinear = std::sqrt (meters.stats.activeEnergy / (double) meters.stats.activeCount);
-        m.rmsDbfs = gainToDecibels (m.rmsLinear);
-        m.valid = m.rmsLinear > 0.0;
-    }
-    else
+    m.rmsDbfs = gainToDecibels (m.rmsLinear);
+    // Active samples whose level is no level (zeros with the threshold at or below -100 dBFS, a
+    // tone under -99 dBFS) are silence too: there is nothing to level, and nothing failed.
+    if (! hasLevel (m.rmsDbfs))
     {
         m.silent = true;
         m.message = MeasurementText::silent;
+        return;
     }
+    m.valid = true;
 }
 } // namespace
 

@@ -24,7 +24,7 @@ struct PlanLimits
           // The attenuation limit is stored unchecked: a negative or NaN value allows none,
           // an infinite one allows any (a gain of 0).
           minGain (decibelsToGain (-(s.maxGainDownDb >= 0.0f ? (double) s.maxGainDownDb : 0.0))),
-          ceiling (s.peakCeilingDb > -100.0f ? std::pow (10.0, (double) s.peakCeilingDb / 20.0) : 0.0)
+          ceiling ((double) s.peakCeilingDb > LevelFloor::silenceDb ? std::pow (10.0, (double) s.peakCeilingDb / 20.0) : 0.0)
     {
     }
 
@@ -115,7 +115,7 @@ void prepare (std::vector<FileEntry>& entries, std::vector<char>& toPlan, const 
         auto& e = entries[i];
         if (! isPlannable (e, s))
             continue;
-        e.groupLevelDb = -100.0;
+        e.groupLevelDb = LevelFloor::silenceDb;
         if (e.excluded)
         {
             excludeEntry (e, label, texts);
@@ -147,7 +147,7 @@ struct Group
     double powerSum = 0.0;
     int members = 0;
     double loudestPeak = 0.0; // the largest member peak, linear
-    double levelDb = -100.0;  // the power mean of the members' levels
+    double levelDb = LevelFloor::silenceDb; // the power mean of the members' levels
     double gainLinear = 1.0;
     bool clamped = false;
     bool pulledBack = false;
@@ -199,7 +199,7 @@ void planGroups (std::vector<FileEntry>& entries, const std::vector<char>& toPla
         auto& g = groups[(size_t) it->second];
         g.powerSum += std::pow (10.0, e.measuredLevelDb / 10.0);
         ++g.members;
-        if (e.measuredPeakDb > -100.0)
+        if (e.measuredPeakDb > LevelFloor::silenceDb)
             g.loudestPeak = std::max (g.loudestPeak, decibelsToGain (e.measuredPeakDb));
         groupOf[i] = it->second;
     }
@@ -235,7 +235,7 @@ bool isPlannable (const FileEntry& e, const AppSettings& s)
 {
     if (e.isSilentTrack || e.status == EntryStatus::pending || e.status == EntryStatus::failed)
         return false;
-    return e.measuredAsLufs == s.isLufsMode() && e.measuredLevelDb > -99.0;
+    return e.measuredAsLufs == s.isLufsMode() && hasLevel (e.measuredLevelDb);
 }
 
 bool awaitsMeasurement (const FileEntry& e)
@@ -264,18 +264,20 @@ void applyMeasurement (FileEntry& e, const LevelMeasurement& m, const AppSetting
 {
     e.waveformPeaks = m.waveform;
     e.measuredPeakDb = m.peakDb;
-    if (! m.valid)
+    if (! m.valid || ! hasLevel (m.level()))
     {
         // A failed measurement leaves no level and no plan behind: the gain of an earlier
         // measurement must not be rendered or exported for a file that could not be read now.
-        // Failed, never planned, it waits for the next measurement.
-        e.measuredLevelDb = -100.0;
+        // Failed, never planned, it waits for the next measurement. A valid one without a level
+        // is silence, by the rule planAll applies too: it gets no provisional plan either.
+        const bool silent = m.silent || m.valid;
+        e.measuredLevelDb = LevelFloor::silenceDb;
         e.appliedGainDb = 0.0;
         e.predictedPeakDb = m.peakDb;
         e.resetChecks();
-        e.isSilentTrack = m.silent;
-        e.status = m.silent ? EntryStatus::skipped : EntryStatus::failed;
-        e.statusMessage = m.silent ? tr (Words::silentTrack) : m.message;
+        e.isSilentTrack = silent;
+        e.status = silent ? EntryStatus::skipped : EntryStatus::failed;
+        e.statusMessage = silent ? tr (Words::silentTrack) : m.message;
         return;
     }
 

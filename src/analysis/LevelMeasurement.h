@@ -1,5 +1,7 @@
 #pragma once
 
+#include "batch/LevelFloor.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -9,11 +11,11 @@
 struct LevelMeasurement
 {
     double rmsLinear = 0.0;
-    double rmsDbfs = -100.0;
-    double lufs = -100.0;
+    double rmsDbfs = LevelFloor::silenceDb;
+    double lufs = LevelFloor::silenceDb;
     double peakLinear = 0.0;     // true peak when measured, else the sample peak
-    double peakDb = -100.0;      // dBTP when true peak was measured, else dBFS
-    double samplePeakDb = -100.0;
+    double peakDb = LevelFloor::silenceDb; // dBTP when true peak was measured, else dBFS
+    double samplePeakDb = LevelFloor::silenceDb;
     bool valid = false;
     bool asLufs = false;
     bool lufsApproximate = false; // ungated: shorter than 400 ms

@@ -1,6 +1,7 @@
 #include "analysis/LoudnessMeter.h"
 
 #include "analysis/Decibels.h"
+#include "batch/LevelFloor.h"
 
 #include <cmath>
 
@@ -214,7 +215,7 @@ double LoudnessMeter::gatedLoudness (double threshold) const noexcept
             ++count;
         }
     }
-    return count == 0 ? -100.0 : energyToLufs (sum / (double) count);
+    return count == 0 ? LevelFloor::silenceDb : energyToLufs (sum / (double) count);
 }
 
 LoudnessResult LoudnessMeter::finish() const
@@ -247,14 +248,14 @@ LoudnessResult LoudnessMeter::finish() const
     }
 
     const double absoluteGated = gatedLoudness (-70.0);
-    if (absoluteGated <= -99.0)
+    if (! hasLevel (absoluteGated))
     {
         result.message = absoluteGateText;
         return result;
     }
     // A block counts when it passes both gates: above -70 and above the relative threshold.
     const double relativeGated = gatedLoudness (std::max (-70.0, absoluteGated - 10.0));
-    if (relativeGated <= -99.0)
+    if (! hasLevel (relativeGated))
     {
         result.message = relativeGateText;
         return result;

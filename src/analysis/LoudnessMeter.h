@@ -1,5 +1,7 @@
 #pragma once
 
+#include "batch/LevelFloor.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -7,7 +9,7 @@
 /** Outcome of one integrated-loudness measurement. */
 struct LoudnessResult
 {
-    double loudness = -100.0;
+    double loudness = LevelFloor::silenceDb;
     bool valid = false;
     bool ungated = false; // measured without gating: the audio is shorter than 400 ms
     juce::String message;

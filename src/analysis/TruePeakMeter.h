@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/TruePeakInterpolator.h"
+#include "batch/LevelFloor.h"
 
 #include <juce_core/juce_core.h>
 
@@ -10,7 +11,7 @@
 struct TruePeakResult
 {
     double linear = 0.0;
-    double dbtp = -100.0;
+    double dbtp = LevelFloor::silenceDb;
     bool valid = false;
     juce::String message;
 };

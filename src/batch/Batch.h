@@ -7,3 +7,4 @@
 #include "batch/EntryStatus.h"
 #include "batch/FileEntry.h"
 #include "batch/LevelCheck.h"
+#include "batch/LevelFloor.h"

@@ -2,6 +2,7 @@
 
 #include "batch/EntryStatus.h"
 #include "batch/LevelCheck.h"
+#include "batch/LevelFloor.h"
 
 #include <juce_core/juce_core.h>
 
@@ -16,15 +17,15 @@ struct FileEntry
     juce::File file;                     // the source file, full path
     juce::String relativePath;           // the path shown to the user
     juce::String groupKey;               // equal keys form one group in group gain mode
-    double groupLevelDb = -100.0;        // level of the entry's group, written by the planner
+    double groupLevelDb = LevelFloor::silenceDb;        // level of the entry's group, written by the planner
     double userOffsetDb = 0.0;           // per-entry offset added to the planned gain, -24..+24 dB
     bool excluded = false;               // the user excluded the entry from levelling
-    double measuredLevelDb = -100.0;     // LUFS or dBFS RMS; at or below -99 there is no valid level
+    double measuredLevelDb = LevelFloor::silenceDb; // LUFS or dBFS RMS; none unless hasLevel()
     bool measuredAsLufs = false;
     bool measuredLufsApproximate = false; // shorter than 400 ms, measured ungated
-    double measuredPeakDb = -100.0;      // true peak or sample peak
+    double measuredPeakDb = LevelFloor::silenceDb;    // true peak or sample peak
     double appliedGainDb = 0.0;          // planned gain
-    double predictedPeakDb = -100.0;     // peak after the planned gain
+    double predictedPeakDb = LevelFloor::silenceDb;    // peak after the planned gain
     LevelCheck processed;                // the preview-process render of this entry
     LevelCheck exported;                 // re-measurement of the exported file
     juce::String outputPath;             // full path of the exported file

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "batch/LevelFloor.h"
+
 #include <juce_core/juce_core.h>
 
 /**
@@ -9,9 +11,9 @@
 struct LevelCheck
 {
     bool ok = false;           // the check holds a valid measurement
-    double levelDb = -100.0;
+    double levelDb = LevelFloor::silenceDb;
     bool asLufs = false;
-    double peakDb = -100.0;
+    double peakDb = LevelFloor::silenceDb;
     double deviationDb = 0.0;  // level minus target
     bool withinTolerance = false;
     bool overCeiling = false;

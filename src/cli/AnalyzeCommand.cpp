@@ -1,6 +1,7 @@
 #include "cli/AnalyzeCommand.h"
 
 #include "analysis/Analysis.h"
+#include "batch/LevelFloor.h"
 #include "cli/TextTable.h"
 
 #include <algorithm>
@@ -126,7 +127,7 @@ juce::String jsonLine (const juce::String& file, const LevelMeasurement& m)
 
 juce::String formatDb (double db)
 {
-    return db <= -100.0 ? juce::String ("-inf") : juce::String (db, 1);
+    return ! hasLevel (db) ? juce::String ("-inf") : juce::String (db, 1);
 }
 
 juce::String flagsOf (const LevelMeasurement& m)

@@ -1,5 +1,6 @@
 #include "cli/LevelResult.h"
 
+#include "batch/LevelFloor.h"
 #include "cli/TextTable.h"
 #include "export/DecimalText.h"
 #include "texts/StatusLabels.h"
@@ -29,12 +30,12 @@ constexpr int firstNumberColumn = 1, lastNumberColumn = 4;
 
 juce::String level (double db, const juce::String& unit)
 {
-    return db <= -99.0 ? juce::String ("-inf") : decimalText (db, 1) + " " + unit;
+    return ! hasLevel (db) ? juce::String ("-inf") : decimalText (db, 1) + " " + unit;
 }
 
 bool hasLevel (const FileEntry& e)
 {
-    return ! e.isSilentTrack && e.measuredLevelDb > -99.0;
+    return ! e.isSilentTrack && ::hasLevel (e.measuredLevelDb);
 }
 
 bool hasPlan (const FileEntry& e)

@@ -1,5 +1,6 @@
 #include "export/ReportCells.h"
 
+#include "batch/LevelFloor.h"
 #include "export/DecimalText.h"
 
 namespace
@@ -21,5 +22,5 @@ juce::String csvTextCell (const juce::String& text)
 
 juce::String csvLevelCell (double db)
 {
-    return db <= -99.0 ? juce::String ("-inf") : decimalText (db, 1);
+    return ! hasLevel (db) ? juce::String ("-inf") : decimalText (db, 1);
 }

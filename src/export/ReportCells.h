@@ -9,5 +9,5 @@
     holding a comma, a double quote, a CR or an LF is quoted; double quotes inside quotes are doubled. */
 juce::String csvTextCell (const juce::String& text);
 
-/** A level or peak with one decimal, or "-inf" at or below -99 dB. */
+/** A level or peak with one decimal, or "-inf" when it is no level (hasLevel). */
 juce::String csvLevelCell (double db);

@@ -1,5 +1,7 @@
 #include "preview/AudioPreviewEngine.h"
 
+#include "batch/LevelFloor.h"
+
 #include <cmath>
 
 AudioPreviewEngine::AudioPreviewEngine (std::unique_ptr<juce::AudioIODeviceType> deviceType)
@@ -27,7 +29,7 @@ void AudioPreviewEngine::setTransportCallback (std::function<void (Snapshot)> ca
 float AudioPreviewEngine::gainFromDecibels (double gainDb) noexcept
 {
     const auto level = static_cast<float> (gainDb);
-    if (! (level > -100.0f))
+    if (! (level > (float) LevelFloor::silenceDb))
         return 0.0f;
     // An overflowing level must not reach the device as an infinite gain.
     const auto gain = std::pow (10.0f, 0.05f * level);

@@ -94,7 +94,7 @@ public:
     /** Stops, unloads, closes the device; afterwards play and switchTo refuse and nothing reports. */
     void shutdown();
 
-    /** The linear gain of a level in dB: 10^(0.05·L) in single precision for L > -100, else 0. */
+    /** The linear gain of a level in dB: 10^(0.05·L) in single precision above LevelFloor::silenceDb, else 0. */
     static float gainFromDecibels (double gainDb) noexcept;
 
     void timerCallback() override;

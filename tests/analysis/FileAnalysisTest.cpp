@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 class FileAnalysisTest : public ::testing::Test
@@ -116,15 +118,24 @@ TEST_F (FileAnalysisTest, SilenceAndTheThreshold)
         }
     }
 
-    // At -100 the threshold is 0: nothing is caught by the silence test.
+    // At or below -100 the threshold is 0 and every sample is active: a level that is no level
+    // (zeros; a tone whose RMS is -99.5 dBFS) is silence all the same, never a failure.
+    ASSERT_TRUE (writeAudioFile (temp.file ("faint.wav"), sine (1, 44100, 1.0, 1000.0, std::sqrt (2.0) * std::pow (10.0, -99.5 / 20.0)),
+                                 44100, 32));
     auto o = rms();
-    o.silenceThresholdDbfs = -100.0f;
-    const auto zeros = measure (temp.file ("zeros.wav"), o);
-    EXPECT_FALSE (zeros.valid);
-    EXPECT_FALSE (zeros.silent);
-    EXPECT_TRUE (zeros.message.isEmpty());
-    const auto quiet = measure (temp.file ("quiet.wav"), o);
-    EXPECT_TRUE (quiet.valid);
+    for (const float threshold : { -100.0f, -120.0f })
+    {
+        o.silenceThresholdDbfs = threshold;
+        for (auto name : { "zeros.wav", "faint.wav" })
+        {
+            const auto m = measure (temp.file (name), o);
+            EXPECT_FALSE (m.valid) << name << " " << threshold;
+            EXPECT_TRUE (m.silent) << name << " " << threshold;
+            EXPECT_EQ (m.message, "No active audio above silence threshold") << name;
+        }
+        const auto quiet = measure (temp.file ("quiet.wav"), o);
+        EXPECT_TRUE (quiet.valid);
+    }
 
     o.mode = 1;
     const auto lufsZeros = measure (temp.file ("zeros.wav"), o);

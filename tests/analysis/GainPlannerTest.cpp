@@ -452,3 +452,34 @@ TEST_F (GainPlannerTest, FailedMeasurementsLeaveNoLevelToPlan)
         EXPECT_EQ (batch[0].statusMessage, c.statusMessage);
     }
 }
+
+// A measurement the meters call valid but whose level is no level (a tone at -99.5 dBFS RMS, or
+// one floored to -100) is silence by the same rule the re-plan applies: no provisional gain that
+// planAll would then leave in place.
+TEST_F (GainPlannerTest, AValidMeasurementWithoutALevelGetsNoProvisionalPlan)
+{
+    for (const int gainMode : { AppSettings::gainPerTrack, AppSettings::gainPerGroup })
+        for (const double level : { -99.5, -100.0 })
+        {
+            SCOPED_TRACE (juce::String (level) + " " + juce::String (gainMode));
+            auto s = lufsSettings (gainMode);
+            s.targetMode = AppSettings::modeRms;
+            s.silenceThresholdDbfs = -120.0f;
+            LevelMeasurement m;
+            m.valid = true;
+            m.rmsDbfs = level;
+            m.rmsLinear = decibelsToGain (level);
+            m.peakDb = level + 3.0;
+            m.peakLinear = decibelsToGain (m.peakDb);
+
+            FileEntry e;
+            applyMeasurement (e, m, s, "-18.0 RMS");
+            std::vector<FileEntry> batch { e };
+            planAll (batch, s);
+            EXPECT_EQ (batch[0].appliedGainDb, 0.0);
+            EXPECT_TRUE (batch[0].isSilentTrack);
+            EXPECT_EQ (batch[0].status, EntryStatus::skipped);
+            EXPECT_EQ (batch[0].statusMessage, "Silent track");
+            EXPECT_FALSE (isPlannable (batch[0], s));
+        }
+}

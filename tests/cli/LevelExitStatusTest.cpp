@@ -94,6 +94,37 @@ TEST_F (LevelFixture, AFileThatFailsExitsOneAndTheOthersAreExported)
     EXPECT_TRUE (run.err.isNotEmpty());
 }
 
+// Zeros in RMS mode with the threshold at the floor: a silent track beside the levelled tone, no
+// failure, exit 0.
+TEST_F (LevelFixture, ZerosAtTheLowestThresholdAreSilentNotAFailure)
+{
+    saveUserSettings();
+    ASSERT_TRUE (writeAudioFile (temp.file ("Z/tone.wav"), sine (2, 44100, 1.0, 1000.0, 0.1), 44100, 16));
+    ASSERT_TRUE (writeAudioFile (temp.file ("Z/zeros.wav"), silence (2, 44100), 44100, 16));
+    for (const auto* threshold : { "-100", "-120" })
+    {
+        SCOPED_TRACE (threshold);
+        const auto run = level ({ "--json", "--rms", "--threshold", threshold, "Z" });
+        EXPECT_EQ (run.exitCode, 0) << run.err;
+        const auto document = documentOf (run);
+        EXPECT_EQ ((int) document["lastExport"]["failed"], 0);
+        EXPECT_EQ ((int) document["lastExport"]["exported"], 1);
+        EXPECT_FALSE (document["statusText"].toString().contains ("failed")) << document["statusText"].toString();
+        const auto* rows = document["entries"].getArray();
+        ASSERT_TRUE (rows != nullptr && rows->size() == 2);
+        int silent = 0;
+        for (const auto& row : *rows)
+            if (row["filename"].toString() == "zeros.wav")
+            {
+                ++silent;
+                EXPECT_TRUE ((bool) row["isSilentTrack"]);
+                EXPECT_EQ (row["status"].toString(), "skipped");
+                EXPECT_EQ (row["statusMessage"].toString(), "Silent track");
+            }
+        EXPECT_EQ (silent, 1);
+    }
+}
+
 namespace
 {
 /** Keeps anyone, root included, from adding files to a folder while it lives: root ignores the

@@ -3,6 +3,8 @@
 
 #include "AppControllerFixture.h"
 
+#include <cmath>
+
 namespace
 {
 using Events = std::vector<std::string>;
@@ -471,5 +473,59 @@ TEST_F (AppControllerJobsTest, AControllerDestroyedMidJobIsNeverCalledBack)
         // (the sanitizer builds also report any use of the destroyed controller).
         EXPECT_EQ (events.events.size(), eventsBefore);
         EXPECT_EQ (written(), filesBefore);
+    }
+}
+
+// With the threshold at or below -100 dBFS every sample is active; a file of zeros and a tone
+// whose RMS lies under the no-level line (-99.5 dBFS) have no level. Both are silent tracks: no
+// gain, never rendered, never exported, and no failure anywhere.
+TEST_F (AppControllerJobsTest, NoLevelInRmsModeIsSilenceAtTheLowestThresholds)
+{
+    for (const float threshold : { -100.0f, -120.0f })
+    {
+        SCOPED_TRACE (threshold);
+        music().deleteRecursively();
+        tone ("a.wav");
+        silentFile ("zeros.wav");
+        tone ("faint.wav", std::sqrt (2.0) * std::pow (10.0, -99.5 / 20.0));
+        initialSettings.targetMode = AppSettings::modeRms;
+        initialSettings.silenceThresholdDbfs = threshold;
+        initialSettings.exportVerify = AppSettings::verifyMeasure;
+        makeController();
+        importAndWait ({ music().getFullPathName() });
+        auto batch = entries();
+        ASSERT_EQ (batch.size(), 3u);
+        for (const auto index : { 1, 2 })
+        {
+            const auto& e = batch[(size_t) index];
+            SCOPED_TRACE (e.relativePath);
+            EXPECT_EQ (e.status, EntryStatus::skipped);
+            EXPECT_TRUE (e.isSilentTrack);
+            EXPECT_EQ (e.statusMessage, "Silent track");
+            EXPECT_EQ (e.appliedGainDb, 0.0);
+        }
+
+        previewAndWait();
+        batch = entries();
+        EXPECT_TRUE (batch[0].processed.ok);
+        for (const auto index : { 1, 2 })
+        {
+            EXPECT_FALSE (batch[(size_t) index].processed.ok) << batch[(size_t) index].relativePath;
+            EXPECT_EQ (batch[(size_t) index].status, EntryStatus::skipped);
+        }
+
+        exportAndWait();
+        const auto summary = controller->lastExport();
+        EXPECT_TRUE (summary.present);
+        EXPECT_EQ (summary.exported, 1);
+        EXPECT_EQ (summary.failed, 0);
+        EXPECT_FALSE (controller->statusText().contains ("failed")) << controller->statusText();
+        EXPECT_NE (controller->statusLevel(), StatusLevel::error);
+        for (const auto& e : entries())
+            EXPECT_NE (e.status, EntryStatus::failed) << e.relativePath;
+
+        controller->removeListener (&events);
+        controller->shutdown();
+        controller.reset();
     }
 }
