@@ -242,7 +242,7 @@ bool awaitsMeasurement (const FileEntry& e)
 {
     if (e.isSilentTrack)
         return false;
-    return e.status == EntryStatus::pending || (e.status == EntryStatus::failed && e.measuredLevelDb <= -99.0);
+    return e.status == EntryStatus::pending || (e.status == EntryStatus::failed && ! hasLevel (e.measuredLevelDb));
 }
 
 GainPlan computeGainPlan (double wantedGainDb, double peakLinear, const AppSettings& s)
