@@ -2,8 +2,9 @@
 //
 //   bench_analyze_file            seconds of audio per CPU-second for a 10-minute stereo 44.1 kHz
 //                                 24-bit WAV and FLAC (LUFS with true peak; RMS without), beside
+//                                 the decoder alone (the same reads, nothing measured) and
 //                                 libebur128 (integrated loudness and true peak, one thread) fed
-//                                 from the same decoder when it is available
+//                                 from the same decoder when it is available; best of three each
 //   bench_analyze_file --memory   peak resident growth while measuring a one-hour stereo file
 
 #include "analysis/Analysis.h"
@@ -22,11 +23,31 @@ namespace
 {
 constexpr double sampleRate = 44100.0;
 
+constexpr int runs = 3;
+
+// The best of a few runs: a loaded machine only ever makes a run slower.
 double audioSecondsPerCpuSecond (double audioSeconds, const std::function<void()>& work)
 {
-    const double start = ownCpuSeconds();
-    work();
-    return audioSeconds / (ownCpuSeconds() - start);
+    double best = 0.0;
+    for (int i = 0; i < runs; ++i)
+    {
+        const double start = ownCpuSeconds();
+        work();
+        best = std::max (best, audioSeconds / (ownCpuSeconds() - start));
+    }
+    return best;
+}
+
+// Reads the whole file in the analysis's blocks and does nothing else with it.
+void decodeOnly (juce::AudioFormatManager& formats, const juce::File& file)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    juce::AudioBuffer<float> buffer ((int) reader->numChannels, 65536);
+    for (juce::int64 p = 0; p < reader->lengthInSamples; p += 65536)
+    {
+        const int n = (int) std::min<juce::int64> (65536, reader->lengthInSamples - p);
+        reader->read (&buffer, 0, n, p, true, true);
+    }
 }
 
 #if SONALTO_HAVE_EBUR128
@@ -77,17 +98,21 @@ int runSpeed (const TempFolder& temp)
     {
         LevelMeasurement m;
         const auto name = file.getFileExtension().substring (1).toUpperCase();
+        const double decodeSpeed = audioSecondsPerCpuSecond (seconds, [&] { decodeOnly (formats, file); });
+        std::printf ("%-4s decoding alone   : %7.1f s of audio per CPU-second\n", name.toRawUTF8(), decodeSpeed);
         const double lufsSpeed = audioSecondsPerCpuSecond (seconds, [&] { m = analyzeFile (formats, file, lufs); });
-        std::printf ("%-4s LUFS + true peak : %7.1f s of audio per CPU-second  (%.2f LUFS, %.2f dBTP)\n",
-                     name.toRawUTF8(), lufsSpeed, m.lufs, m.peakDb);
+        std::printf ("%-4s LUFS + true peak : %7.1f s of audio per CPU-second  (%.2f LUFS, %.2f dBTP; %.2fx the "
+                     "decoder's time)\n",
+                     name.toRawUTF8(), lufsSpeed, m.lufs, m.peakDb, decodeSpeed / lufsSpeed);
         const double rmsSpeed = audioSecondsPerCpuSecond (seconds, [&] { m = analyzeFile (formats, file, rms); });
         std::printf ("%-4s RMS, sample peak : %7.1f s of audio per CPU-second  (%.2f dBFS)\n", name.toRawUTF8(),
                      rmsSpeed, m.rmsDbfs);
 #if SONALTO_HAVE_EBUR128
         double lufsRef = 0, tpRef = 0;
         const double refSpeed = audioSecondsPerCpuSecond (seconds, [&] { lufsRef = ebur128Lufs (file, tpRef); });
-        std::printf ("%-4s libebur128 I + TP: %7.1f s of audio per CPU-second  (%.2f LUFS, %.2f dBTP)\n",
-                     name.toRawUTF8(), refSpeed, lufsRef, 20 * std::log10 (tpRef));
+        std::printf ("%-4s libebur128 I + TP: %7.1f s of audio per CPU-second  (%.2f LUFS, %.2f dBTP; Sonalto %.2fx "
+                     "its speed)\n",
+                     name.toRawUTF8(), refSpeed, lufsRef, 20 * std::log10 (tpRef), lufsSpeed / refSpeed);
 #endif
     }
     return 0;
