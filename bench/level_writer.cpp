@@ -8,6 +8,7 @@
 #include "export/Export.h"
 #include "support/ProcessUsage.h"
 #include "support/TestAudio.h"
+#include "texts/FailureTexts.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -65,7 +66,7 @@ double ours (juce::AudioFormatManager& formats, const FileEntry& entry, const Ap
     const auto result = writeLevelledFile (formats, entry, settings, root, std::pow (10.0, gainDb / 20.0), nullptr);
     const double cpu = ownCpuSeconds() - start;
     if (! result.ok)
-        std::printf ("write failed: %s\n", result.error.toRawUTF8());
+        std::printf ("write failed: %s\n", writeFailureText (result.failure).toRawUTF8());
     return result.ok ? cpu : -1.0;
 }
 } // namespace

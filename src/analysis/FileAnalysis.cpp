@@ -36,12 +36,6 @@ void applyGainAndClamp (juce::AudioBuffer<float>& buffer, int numFrames, const A
     }
 }
 
-bool isSilenceMessage (const juce::String& message)
-{
-    return message == MeasurementText::silent || message == LoudnessMeter::absoluteGateText
-        || message == LoudnessMeter::relativeGateText;
-}
-
 struct Meters
 {
     SampleLevelStats stats;
@@ -66,13 +60,13 @@ void measure (juce::AudioFormatReader& reader, const AnalysisOptions& options, L
     {
         if (options.cancelFlag != nullptr && options.cancelFlag->load())
         {
-            m.message = MeasurementText::cancelled;
+            m.failure = MeasurementFailure::cancelled;
             return;
         }
         const int n = (int) std::min<juce::int64> (blockFrames, length - p);
         if (! reader.read (&buffer, 0, n, p, true, true))
         {
-            m.message = MeasurementText::readFailed;
+            m.failure = MeasurementFailure::readFailed;
             return;
         }
         applyGainAndClamp (buffer, n, options);
@@ -93,8 +87,7 @@ void measure (juce::AudioFormatReader& reader, const AnalysisOptions& options, L
 
     if (meters.stats.peak < threshold)
     {
-        m.silent = true;
-        m.message = MeasurementText::silent;
+        m.failure = MeasurementFailure::silent;
         return;
     }
 
@@ -103,7 +96,7 @@ void measure (juce::AudioFormatReader& reader, const AnalysisOptions& options, L
         const auto tp = meters.truePeak.finish();
         if (! tp.valid)
         {
-            m.message = tp.message;
+            m.failure = tp.failure;
             return;
         }
         // The interpolator's phases never fall on the samples themselves, so its peak can read below
@@ -124,8 +117,7 @@ void measure (juce::AudioFormatReader& reader, const AnalysisOptions& options, L
         }
         else
         {
-            m.message = loudness.message;
-            m.silent = isSilenceMessage (loudness.message);
+            m.failure = loudness.failure;
         }
         return;
     }
@@ -137,8 +129,7 @@ void measure (juce::AudioFormatReader& reader, const AnalysisOptions& options, L
     // tone under -99 dBFS) are silence too: there is nothing to level, and nothing failed.
     if (! hasLevel (m.rmsDbfs))
     {
-        m.silent = true;
-        m.message = MeasurementText::silent;
+        m.failure = MeasurementFailure::silent;
         return;
     }
     m.valid = true;
@@ -155,18 +146,18 @@ LevelMeasurement analyzeFile (juce::AudioFormatManager& formats, const juce::Fil
     LevelMeasurement m;
     if (! isRegularFile (file))
     {
-        m.message = MeasurementText::fileNotFound;
+        m.failure = MeasurementFailure::fileNotFound;
         return m;
     }
     const auto reader = openReader (formats, file);
     if (reader == nullptr)
     {
-        m.message = MeasurementText::unsupportedFormat;
+        m.failure = MeasurementFailure::unsupportedFormat;
         return m;
     }
     if (reader->numChannels < 1 || reader->lengthInSamples < 1)
     {
-        m.message = MeasurementText::noSamples;
+        m.failure = MeasurementFailure::noSamples;
         return m;
     }
     measure (*reader, options, m);

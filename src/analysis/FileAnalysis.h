@@ -5,23 +5,12 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-/** The English failure texts of a measurement (shown as they are, never translated). */
-namespace MeasurementText
-{
-inline constexpr const char* fileNotFound = "File not found";
-inline constexpr const char* unsupportedFormat = "Unsupported or unreadable format";
-inline constexpr const char* noSamples = "File has no samples";
-inline constexpr const char* cancelled = "Cancelled";
-inline constexpr const char* readFailed = "Failed to read audio";
-inline constexpr const char* silent = "No active audio above silence threshold";
-} // namespace MeasurementText
-
 /** Registers the formats this platform reads: WAV, AIFF, FLAC, Ogg Vorbis and MP3. */
 void registerAudioFormats (juce::AudioFormatManager&);
 
 /**
     Measures one file: streams it once in blocks of 65536 frames through the meters.
-    Never throws; failures come back as valid = false with one of the English texts.
+    Never throws; failures come back as valid = false with their MeasurementFailure.
     Blocking; call on a worker thread with a format manager of that thread's own.
 */
 LevelMeasurement analyzeFile (juce::AudioFormatManager&, const juce::File&, const AnalysisOptions&);

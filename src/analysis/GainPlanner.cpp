@@ -1,6 +1,7 @@
 #include "analysis/GainPlanner.h"
 
 #include "analysis/Decibels.h"
+#include "texts/FailureTexts.h"
 #include "texts/StatusLabels.h"
 #include "texts/Words.h"
 
@@ -270,14 +271,14 @@ void applyMeasurement (FileEntry& e, const LevelMeasurement& m, const AppSetting
         // measurement must not be rendered or exported for a file that could not be read now.
         // Failed, never planned, it waits for the next measurement. A valid one without a level
         // is silence, by the rule planAll applies too: it gets no provisional plan either.
-        const bool silent = m.silent || m.valid;
+        const bool silent = m.silent() || m.valid;
         e.measuredLevelDb = LevelFloor::silenceDb;
         e.appliedGainDb = 0.0;
         e.predictedPeakDb = m.peakDb;
         e.resetChecks();
         e.isSilentTrack = silent;
         e.status = silent ? EntryStatus::skipped : EntryStatus::failed;
-        e.statusMessage = silent ? tr (Words::silentTrack) : m.message;
+        e.statusMessage = silent ? tr (Words::silentTrack) : measurementFailureText (m.failure);
         return;
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/LevelFloor.h"
+#include "batch/MeasurementFailure.h"
 
 #include <juce_core/juce_core.h>
 
@@ -19,13 +20,15 @@ struct LevelMeasurement
     bool valid = false;
     bool asLufs = false;
     bool lufsApproximate = false; // ungated: shorter than 400 ms
-    bool silent = false;
     juce::int64 clippedSamples = 0;
-    juce::String message;        // English reason when not valid
+    MeasurementFailure failure = MeasurementFailure::none; // why not valid
     std::vector<float> waveform; // 512 values in 0..1 when requested
 
     /** The level planning works with: LUFS in loudness mode, else dBFS RMS. */
     double level() const noexcept { return asLufs ? lufs : rmsDbfs; }
+
+    /** Nothing above the silence threshold or the loudness gates, or a level that is no level. */
+    bool silent() const noexcept { return isSilence (failure); }
 };
 
 /** How one call of analyzeFile measures. */

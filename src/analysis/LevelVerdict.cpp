@@ -1,5 +1,6 @@
 #include "analysis/LevelVerdict.h"
 
+#include "texts/FailureTexts.h"
 #include "texts/Words.h"
 
 #include <cmath>
@@ -15,7 +16,7 @@ LevelCheck makeLevelCheck (const LevelMeasurement& m, const AppSettings& setting
     LevelCheck check;
     if (! m.valid)
     {
-        check.message = m.message;
+        check.message = measurementFailureText (m.failure);
         return check;
     }
 

@@ -223,12 +223,12 @@ LoudnessResult LoudnessMeter::finish() const
     LoudnessResult result;
     if (channels == 0)
     {
-        result.message = invalidSampleRateText;
+        result.failure = MeasurementFailure::invalidSampleRate;
         return result;
     }
     if (totalFrames <= 0)
     {
-        result.message = emptyBufferText;
+        result.failure = MeasurementFailure::emptyBuffer;
         return result;
     }
 
@@ -237,27 +237,26 @@ LoudnessResult LoudnessMeter::finish() const
         const double level = energyToLufs (totalWeightedEnergy / (double) totalFrames);
         if (level <= -70.0)
         {
-            result.message = absoluteGateText;
+            result.failure = MeasurementFailure::belowAbsoluteGate;
             return result;
         }
         result.loudness = level;
         result.valid = true;
         result.ungated = true;
-        result.message = ungatedText;
         return result;
     }
 
     const double absoluteGated = gatedLoudness (-70.0);
     if (! hasLevel (absoluteGated))
     {
-        result.message = absoluteGateText;
+        result.failure = MeasurementFailure::belowAbsoluteGate;
         return result;
     }
     // A block counts when it passes both gates: above -70 and above the relative threshold.
     const double relativeGated = gatedLoudness (std::max (-70.0, absoluteGated - 10.0));
     if (! hasLevel (relativeGated))
     {
-        result.message = relativeGateText;
+        result.failure = MeasurementFailure::belowRelativeGate;
         return result;
     }
     result.loudness = relativeGated;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/LevelFloor.h"
+#include "batch/MeasurementFailure.h"
 
 #include <juce_core/juce_core.h>
 
@@ -12,7 +13,7 @@ struct LoudnessResult
     double loudness = LevelFloor::silenceDb;
     bool valid = false;
     bool ungated = false; // measured without gating: the audio is shorter than 400 ms
-    juce::String message;
+    MeasurementFailure failure = MeasurementFailure::none; // why not valid
 };
 
 /**
@@ -30,12 +31,6 @@ public:
 
     void process (const float* const* channels, int numFrames) noexcept;
     LoudnessResult finish() const;
-
-    static constexpr const char* invalidSampleRateText = "Invalid sample rate";
-    static constexpr const char* emptyBufferText = "Empty audio buffer";
-    static constexpr const char* absoluteGateText = "No audio above LUFS absolute gate (-70 LKFS)";
-    static constexpr const char* relativeGateText = "No audio above LUFS relative gate";
-    static constexpr const char* ungatedText = "Audio shorter than 400 ms; ungated loudness";
 
     struct Biquad
     {

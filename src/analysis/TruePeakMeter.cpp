@@ -1,7 +1,6 @@
 #include "analysis/TruePeakMeter.h"
 
 #include "analysis/Decibels.h"
-#include "analysis/LoudnessMeter.h"
 
 #include <array>
 #include <cmath>
@@ -42,7 +41,7 @@ TruePeakResult TruePeakMeter::finish()
     TruePeakResult result;
     if (channels == 0)
     {
-        result.message = LoudnessMeter::invalidSampleRateText;
+        result.failure = MeasurementFailure::invalidSampleRate;
         return result;
     }
 

@@ -2,6 +2,7 @@
 
 #include "analysis/TruePeakInterpolator.h"
 #include "batch/LevelFloor.h"
+#include "batch/MeasurementFailure.h"
 
 #include <juce_core/juce_core.h>
 
@@ -13,7 +14,7 @@ struct TruePeakResult
     double linear = 0.0;
     double dbtp = LevelFloor::silenceDb;
     bool valid = false;
-    juce::String message;
+    MeasurementFailure failure = MeasurementFailure::none; // why not valid
 };
 
 /**

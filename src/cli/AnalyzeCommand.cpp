@@ -3,6 +3,7 @@
 #include "analysis/Analysis.h"
 #include "batch/LevelFloor.h"
 #include "cli/TextTable.h"
+#include "texts/FailureTexts.h"
 
 #include <algorithm>
 #include <iomanip>
@@ -118,9 +119,9 @@ juce::String jsonLine (const juce::String& file, const LevelMeasurement& m)
     object->setProperty ("valid", m.valid);
     object->setProperty ("asLufs", m.asLufs);
     object->setProperty ("lufsApproximate", m.lufsApproximate);
-    object->setProperty ("silent", m.silent);
+    object->setProperty ("silent", m.silent());
     object->setProperty ("clippedSamples", m.clippedSamples);
-    object->setProperty ("message", m.message);
+    object->setProperty ("message", measurementFailureText (m.failure));
     object->setProperty ("waveform", waveform);
     return juce::JSON::toString (holder, true);
 }
@@ -133,7 +134,7 @@ juce::String formatDb (double db)
 juce::String flagsOf (const LevelMeasurement& m)
 {
     juce::StringArray flags;
-    if (m.silent)
+    if (m.silent())
         flags.add ("silent");
     if (m.lufsApproximate)
         flags.add ("short ungated");
@@ -154,7 +155,7 @@ void printTable (const AnalyzeRequest& request, const std::vector<LevelMeasureme
         const auto level = m.valid ? (m.lufsApproximate ? juce::String::fromUTF8 ("≈") : juce::String()) + formatDb (m.level()) + (m.asLufs ? " LUFS" : " dBFS")
                                    : juce::String ("-");
         const auto peak = formatDb (m.peakDb) + (request.options.measureTruePeak && m.valid ? " dBTP" : " dBFS");
-        rows.push_back ({ request.files[(int) i], level, formatDb (m.samplePeakDb) + " dBFS", peak, flagsOf (m), m.message });
+        rows.push_back ({ request.files[(int) i], level, formatDb (m.samplePeakDb) + " dBFS", peak, flagsOf (m), measurementFailureText (m.failure) });
     }
 
     printTextTable (rows, 1, 3, out); // the level and the two peaks aligned right

@@ -3,7 +3,7 @@
 #include "export/DecimalText.h"
 #include "export/ReportCells.h"
 #include "export/StagedOutputFile.h"
-#include "export/WriterTexts.h"
+#include "texts/FailureTexts.h"
 #include "texts/StatusLabels.h"
 #include "texts/Words.h"
 
@@ -147,8 +147,8 @@ ReportOutcome writeExportReport (const std::vector<FileEntry>& entries, const Ap
     const auto created = reportFolder.createDirectory();
     if (! reportFolder.isDirectory())
     {
-        outcome.reportError = WriterText::cannotCreateFolder (reportFolder.getFullPathName(),
-                                                              created.failed() ? created.getErrorMessage() : juce::String());
+        outcome.reportError = writeFailureText ({ WriteFailure::Reason::cannotCreateFolder, reportFolder.getFullPathName(),
+                                                  created.failed() ? created.getErrorMessage() : juce::String() });
         return outcome;
     }
 
@@ -156,7 +156,7 @@ ReportOutcome writeExportReport (const std::vector<FileEntry>& entries, const Ap
     StagedOutputFile staged (file);
     if (! writeBytes (exportReportText (entries, settings, timeMs), staged) || staged.commit().failed())
     {
-        outcome.reportError = WriterText::cannotCreateFile (file.getFullPathName(), {});
+        outcome.reportError = writeFailureText ({ WriteFailure::Reason::cannotCreateFile, file.getFullPathName() });
         return outcome;
     }
     outcome.reportFiles.add (file.getFullPathName());

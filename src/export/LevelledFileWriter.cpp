@@ -4,7 +4,6 @@
 #include "export/OutputFormat.h"
 #include "export/OutputPath.h"
 #include "export/StagedOutputFile.h"
-#include "export/WriterTexts.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,9 +14,16 @@
 
 namespace
 {
-LevelledWriteResult failure (const juce::String& error)
+using Reason = WriteFailure::Reason;
+
+LevelledWriteResult failure (WriteFailure why)
 {
-    return { false, {}, error };
+    return { false, {}, std::move (why) };
+}
+
+LevelledWriteResult failure (Reason reason)
+{
+    return failure (WriteFailure { reason });
 }
 
 juce::File targetPathFor (const FileEntry& entry, const AppSettings& settings, const juce::String& batchRoot)
@@ -29,14 +35,14 @@ juce::File targetPathFor (const FileEntry& entry, const AppSettings& settings, c
 }
 
 // Parallel writers share folders: creating one and testing the result happen under one lock.
-juce::String prepareFolder (const juce::File& folder)
+WriteFailure prepareFolder (const juce::File& folder)
 {
     static std::mutex folderLock;
     const std::scoped_lock lock (folderLock);
     const auto created = folder.createDirectory();
     if (folder.isDirectory())
         return {};
-    return WriterText::cannotCreateFolder (folder.getFullPathName(), created.failed() ? created.getErrorMessage() : juce::String());
+    return { Reason::cannotCreateFolder, folder.getFullPathName(), created.failed() ? created.getErrorMessage() : juce::String() };
 }
 
 // A file marked read-only (no write permission for anyone) counts as not writable even for a
@@ -48,26 +54,34 @@ bool isWritable (const juce::File& file)
     return ::stat (path, &info) == 0 && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && ::access (path, W_OK) == 0;
 }
 
-juce::String checkExistingTarget (const juce::File& target)
+WriteFailure checkExistingTarget (const juce::File& target)
 {
     const auto path = target.getFullPathName();
     if (target.isDirectory())
-        return WriterText::cannotCreateFile (path, juce::String (std::error_code (EISDIR, std::generic_category()).message()));
+        return { Reason::cannotCreateFile, path, juce::String (std::error_code (EISDIR, std::generic_category()).message()) };
     if (target.existsAsFile() && ! isWritable (target))
-        return WriterText::outputNotWritable (path);
+        return { Reason::outputNotWritable, path };
     return {};
 }
 
-juce::String copyFailureText (LevelledBlockCopy::Result result)
+Reason copyFailure (LevelledBlockCopy::Result result)
 {
     switch (result)
     {
-        case LevelledBlockCopy::Result::cancelled: return WriterText::cancelled();
-        case LevelledBlockCopy::Result::readFailed: return WriterText::readFailed();
+        case LevelledBlockCopy::Result::cancelled: return Reason::cancelled;
+        case LevelledBlockCopy::Result::readFailed: return Reason::readFailed;
         case LevelledBlockCopy::Result::writeFailed:
         case LevelledBlockCopy::Result::finished:
-        default: return WriterText::writeFailed();
+        default: return Reason::writeFailed;
     }
+}
+
+WriteFailure writerFailure (int channels, int bitDepth)
+{
+    WriteFailure f { Reason::cannotCreateWriter };
+    f.channels = channels;
+    f.bitDepth = bitDepth;
+    return f;
 }
 
 LevelledWriteResult writeStaged (juce::AudioFormatManager& formats, juce::AudioFormatReader& reader, const juce::File& target,
@@ -79,18 +93,18 @@ LevelledWriteResult writeStaged (juce::AudioFormatManager& formats, juce::AudioF
     juce::String reason;
     auto stream = staged.openStream (reason);
     if (stream == nullptr)
-        return failure (WriterText::cannotCreateFile (path, reason));
+        return failure ({ Reason::cannotCreateFile, path, reason });
 
     PcmAiffFormat aiff;
     auto* format = chooseOutputFormat (formats, aiff, settings.exportFormat);
     if (format == nullptr)
-        return failure (WriterText::cannotCreateWriter (channels, 0));
+        return failure (writerFailure (channels, 0));
     const SourceSampleFormat source { (int) reader.bitsPerSample, reader.usesFloatingPointData };
     const int depth = actualBitDepth (wantedBitDepth (settings.exportBitDepth, source), format->getPossibleBitDepths());
     std::unique_ptr<juce::AudioFormatWriter> writer (
         format->createWriterFor (stream.get(), reader.sampleRate, (unsigned) channels, depth, {}, 0));
     if (writer == nullptr)
-        return failure (WriterText::cannotCreateWriter (channels, depth));
+        return failure (writerFailure (channels, depth));
     stream.release(); // the writer owns and closes it now
 
     LevelledBlockCopy::Options options;
@@ -103,11 +117,11 @@ LevelledWriteResult writeStaged (juce::AudioFormatManager& formats, juce::AudioF
     writer.reset(); // finishes the header and syncs the file
 
     if (copied != LevelledBlockCopy::Result::finished)
-        return failure (copyFailureText (copied));
+        return failure (copyFailure (copied));
     if (! staged.writtenCompletely())
-        return failure (WriterText::writeFailed());
+        return failure (Reason::writeFailed);
     if (const auto moved = staged.commit(); moved.failed())
-        return failure (WriterText::cannotCreateFile (path, moved.getErrorMessage()));
+        return failure ({ Reason::cannotCreateFile, path, moved.getErrorMessage() });
     return { true, path, {} };
 }
 } // namespace
@@ -118,16 +132,20 @@ LevelledWriteResult writeLevelledFile (juce::AudioFormatManager& formats, const 
 {
     const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (entry.file));
     if (reader == nullptr)
-        return failure (WriterText::cannotReadSource());
+        return failure (Reason::cannotReadSource);
     if (reader->numChannels > 2)
-        return failure (WriterText::unsupportedChannelCount ((int) reader->numChannels));
+    {
+        WriteFailure refused { Reason::unsupportedChannelCount };
+        refused.channels = (int) reader->numChannels;
+        return failure (refused);
+    }
     if (reader->numChannels < 1 || reader->lengthInSamples < 1)
-        return failure (WriterText::sourceHasNoAudio());
+        return failure (Reason::sourceHasNoAudio);
 
     const auto target = targetPathFor (entry, settings, batchRoot);
-    if (const auto error = prepareFolder (target.getParentDirectory()); error.isNotEmpty())
-        return failure (error);
-    if (const auto error = checkExistingTarget (target); error.isNotEmpty())
-        return failure (error);
+    if (auto refused = prepareFolder (target.getParentDirectory()); refused.failed())
+        return failure (std::move (refused));
+    if (auto refused = checkExistingTarget (target); refused.failed())
+        return failure (std::move (refused));
     return writeStaged (formats, *reader, target, settings, gainLinear, cancelFlag);
 }

@@ -1,18 +1,19 @@
 #pragma once
 
 #include "batch/FileEntry.h"
+#include "batch/WriteFailure.h"
 #include "settings/AppSettings.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
 
-/** The outcome of one levelled write: the written path, or the failure text in the UI language. */
+/** The outcome of one levelled write: the written path, or why it failed (writeFailureText words it). */
 struct LevelledWriteResult
 {
     bool ok = false;
     juce::String path;
-    juce::String error;
+    WriteFailure failure;
 };
 
 /**

@@ -3,6 +3,7 @@
 #include "analysis/Analysis.h"
 #include "export/Export.h"
 #include "jobs/ImportCollection.h"
+#include "texts/FailureTexts.h"
 #include "texts/StatusLabels.h"
 
 #include <thread>
@@ -292,7 +293,7 @@ std::function<void()> BackgroundJobRunner::runExport (Request& job)
         {
             entry.outputPath.clear();
             entry.status = EntryStatus::failed;
-            entry.statusMessage = written.error;
+            entry.statusMessage = writeFailureText (written.failure);
             return false;
         }
         entry.outputPath = written.path;

@@ -1,5 +1,6 @@
 #include "analysis/Analysis.h"
 #include "support/TestAudio.h"
+#include "texts/FailureTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -48,12 +49,12 @@ TEST_F (FileAnalysisTest, EveryReadableFormatMeasuresTheSameSine)
         SCOPED_TRACE (c.name);
         ASSERT_TRUE (writeAudioFile (temp.file (c.name), signal, 44100, c.bits));
         const auto m = measure (temp.file (c.name));
-        ASSERT_TRUE (m.valid) << m.message;
+        ASSERT_TRUE (m.valid) << measurementFailureText (m.failure);
         EXPECT_TRUE (m.asLufs);
         EXPECT_NEAR (m.lufs, -20.0, c.tolerance + 0.05);
         EXPECT_NEAR (m.samplePeakDb, -20.0, c.peakTolerance);
         EXPECT_GE (m.peakDb, m.samplePeakDb);
-        EXPECT_TRUE (m.message.isEmpty());
+        EXPECT_TRUE (measurementFailureText (m.failure).isEmpty());
     }
 }
 
@@ -95,7 +96,7 @@ TEST_F (FileAnalysisTest, BadFilesGiveTheirFailureTextNeverACrash)
     {
         const auto m = measure (file);
         EXPECT_FALSE (m.valid) << file.getFullPathName();
-        EXPECT_EQ (m.message, text) << file.getFullPathName();
+        EXPECT_EQ (measurementFailureText (m.failure), text) << file.getFullPathName();
     }
 }
 
@@ -113,8 +114,8 @@ TEST_F (FileAnalysisTest, SilenceAndTheThreshold)
         {
             const auto m = measure (temp.file (name), o);
             EXPECT_FALSE (m.valid);
-            EXPECT_TRUE (m.silent) << name;
-            EXPECT_EQ (m.message, "No active audio above silence threshold");
+            EXPECT_TRUE (m.silent()) << name;
+            EXPECT_EQ (measurementFailureText (m.failure), "No active audio above silence threshold");
         }
     }
 
@@ -130,8 +131,8 @@ TEST_F (FileAnalysisTest, SilenceAndTheThreshold)
         {
             const auto m = measure (temp.file (name), o);
             EXPECT_FALSE (m.valid) << name << " " << threshold;
-            EXPECT_TRUE (m.silent) << name << " " << threshold;
-            EXPECT_EQ (m.message, "No active audio above silence threshold") << name;
+            EXPECT_TRUE (m.silent()) << name << " " << threshold;
+            EXPECT_EQ (measurementFailureText (m.failure), "No active audio above silence threshold") << name;
         }
         const auto quiet = measure (temp.file ("quiet.wav"), o);
         EXPECT_TRUE (quiet.valid);
@@ -139,8 +140,8 @@ TEST_F (FileAnalysisTest, SilenceAndTheThreshold)
 
     o.mode = 1;
     const auto lufsZeros = measure (temp.file ("zeros.wav"), o);
-    EXPECT_TRUE (lufsZeros.silent);
-    EXPECT_EQ (lufsZeros.message, "No audio above LUFS absolute gate (-70 LKFS)");
+    EXPECT_TRUE (lufsZeros.silent());
+    EXPECT_EQ (measurementFailureText (lufsZeros.failure), "No audio above LUFS absolute gate (-70 LKFS)");
 }
 
 TEST_F (FileAnalysisTest, TheTruePeakIsNeverBelowTheSamplePeak)
@@ -176,7 +177,7 @@ TEST_F (FileAnalysisTest, TheTruePeakIsNeverBelowTheSamplePeak)
         const auto interpolated = meter.finish();
 
         const auto m = measure (file, rms());
-        ASSERT_TRUE (m.valid) << m.message;
+        ASSERT_TRUE (m.valid) << measurementFailureText (m.failure);
         EXPECT_GE (m.peakDb, m.samplePeakDb);
         EXPECT_NEAR (m.peakLinear, std::max (interpolated.linear, std::pow (10.0, m.samplePeakDb / 20.0)), 1e-5);
         EXPECT_EQ (interpolated.dbtp < m.samplePeakDb - 0.1, c.interpolatedReadsLower) << interpolated.dbtp;
@@ -229,7 +230,7 @@ TEST_F (FileAnalysisTest, ShortFilesAndTheWaveform)
     const auto m = measure (temp.file ("short.wav"), o);
     EXPECT_TRUE (m.valid);
     EXPECT_TRUE (m.lufsApproximate);
-    EXPECT_TRUE (m.message.isEmpty());
+    EXPECT_TRUE (measurementFailureText (m.failure).isEmpty());
     ASSERT_EQ (m.waveform.size(), 512u);
     EXPECT_EQ (*std::max_element (m.waveform.begin(), m.waveform.end()), 1.0f);
     EXPECT_GE (*std::min_element (m.waveform.begin(), m.waveform.end()), 0.0f);
@@ -248,7 +249,7 @@ TEST_F (FileAnalysisTest, CancelReturnsCancelledWithNothingFilled)
     o.cancelFlag = &cancel;
     const auto m = measure (temp.file ("a.wav"), o);
     EXPECT_FALSE (m.valid);
-    EXPECT_EQ (m.message, "Cancelled");
+    EXPECT_EQ (measurementFailureText (m.failure), "Cancelled");
     EXPECT_TRUE (m.waveform.empty());
     EXPECT_EQ (m.samplePeakDb, -100.0);
 }

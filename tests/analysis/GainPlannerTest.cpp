@@ -426,8 +426,7 @@ TEST_F (GainPlannerTest, FailedMeasurementsLeaveNoLevelToPlan)
         e.outputPath = "/somewhere/old.wav";
         e.status = EntryStatus::pending;
         LevelMeasurement m;
-        m.silent = c.silent;
-        m.message = c.message;
+        m.failure = c.silent ? MeasurementFailure::silent : MeasurementFailure::fileNotFound;
         m.peakDb = -80;
         m.waveform = { 0.0f };
 

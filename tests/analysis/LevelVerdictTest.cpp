@@ -80,7 +80,7 @@ TEST_F (LevelVerdictTest, ResultsAreJudgedAgainstTargetToleranceAndCeiling)
 TEST_F (LevelVerdictTest, AnInvalidResultCarriesOnlyItsMessage)
 {
     LevelMeasurement m;
-    m.message = "Failed to read audio";
+    m.failure = MeasurementFailure::readFailed;
     m.lufs = -10;
     m.peakDb = 3;
     m.clippedSamples = 5;

@@ -1,5 +1,6 @@
 #include "analysis/Analysis.h"
 #include "support/TestAudio.h"
+#include "texts/FailureTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -168,7 +169,7 @@ TEST (LoudnessMeter, SineAtMinus20dBFSMeasuresMinus23MonoAndMinus20Stereo)
         const auto stereo = loudnessOf (sine (2, fs, 3.0, 1000.0, 0.1), fs);
         ASSERT_TRUE (mono.valid);
         EXPECT_FALSE (mono.ungated);
-        EXPECT_TRUE (mono.message.isEmpty());
+        EXPECT_EQ (mono.failure, MeasurementFailure::none);
         EXPECT_NEAR (mono.loudness, -23.0, 0.05);
         EXPECT_NEAR (stereo.loudness, -20.0, 0.05);
     }
@@ -218,22 +219,22 @@ TEST (LoudnessMeter, ShortAudioIsUngatedAndFourSubBlocksAreGated)
     const auto shortResult = loudnessOf (sine (1, 48000, 0.35, 1000.0, 0.1), 48000);
     EXPECT_TRUE (shortResult.valid);
     EXPECT_TRUE (shortResult.ungated);
-    EXPECT_EQ (shortResult.message, "Audio shorter than 400 ms; ungated loudness");
+    EXPECT_EQ (shortResult.failure, MeasurementFailure::none);
     EXPECT_NEAR (shortResult.loudness, -23.0, 0.2);
 
     const auto oneBlock = loudnessOf (sine (1, 48000, 0.4, 1000.0, 0.1), 48000);
     EXPECT_TRUE (oneBlock.valid);
     EXPECT_FALSE (oneBlock.ungated);
-    EXPECT_TRUE (oneBlock.message.isEmpty());
+    EXPECT_EQ (oneBlock.failure, MeasurementFailure::none);
 }
 
 TEST (LoudnessMeter, FailureTexts)
 {
-    EXPECT_EQ (loudnessOf (silence (2, 48000 * 2), 48000).message, "No audio above LUFS absolute gate (-70 LKFS)");
-    EXPECT_EQ (loudnessOf (silence (1, 4800), 48000).message, "No audio above LUFS absolute gate (-70 LKFS)");
-    EXPECT_EQ (LoudnessMeter (2, 0.0).finish().message, "Invalid sample rate");
-    EXPECT_EQ (LoudnessMeter (0, 48000.0).finish().message, "Invalid sample rate");
-    EXPECT_EQ (LoudnessMeter (2, 48000.0).finish().message, "Empty audio buffer");
+    EXPECT_EQ (measurementFailureText (loudnessOf (silence (2, 48000 * 2), 48000).failure), "No audio above LUFS absolute gate (-70 LKFS)");
+    EXPECT_EQ (measurementFailureText (loudnessOf (silence (1, 4800), 48000).failure), "No audio above LUFS absolute gate (-70 LKFS)");
+    EXPECT_EQ (measurementFailureText (LoudnessMeter (2, 0.0).finish().failure), "Invalid sample rate");
+    EXPECT_EQ (measurementFailureText (LoudnessMeter (0, 48000.0).finish().failure), "Invalid sample rate");
+    EXPECT_EQ (measurementFailureText (LoudnessMeter (2, 48000.0).finish().failure), "Empty audio buffer");
     EXPECT_FALSE (LoudnessMeter (2, 48000.0).finish().valid);
 }
 
@@ -310,7 +311,7 @@ TEST (TruePeakMeter, At192kHzTheTruePeakIsTheSamplePeak)
         samplePeak = std::max (samplePeak, std::abs (x));
     const auto r = truePeakOf (s, 192000);
     EXPECT_EQ (r.linear, (double) samplePeak);
-    EXPECT_EQ (TruePeakMeter (1, 0.0).finish().message, "Invalid sample rate");
+    EXPECT_EQ (measurementFailureText (TruePeakMeter (1, 0.0).finish().failure), "Invalid sample rate");
     EXPECT_EQ (truePeakOf (silence (1, 100), 48000).dbtp, -100.0);
 }
 

@@ -5,7 +5,7 @@
 #include "controller/BatchSummaries.h"
 #include "controller/StatusTexts.h"
 #include "export/ExportReport.h"
-#include "export/WriterTexts.h"
+#include "texts/FailureTexts.h"
 #include "support/MessageLoop.h"
 #include "support/SoftwareAudioDevice.h"
 #include "support/TestAudio.h"
@@ -141,7 +141,7 @@ void failReport (PageScenario& s)
     auto& summary = s.readings.lastExport;
     const auto report = freeReportFile (juce::File (summary.outputDirectory), exportTimeMs);
     summary.reportFiles.clear();
-    summary.reportError = WriterText::cannotCreateFile (report.getFullPathName(), {});
+    summary.reportError = writeFailureText ({ WriteFailure::Reason::cannotCreateFile, report.getFullPathName() });
     summary.completedAtMs = exportTimeMs;
     const auto line = exportStatus (countExport (s.entries), summary.reportError, s.entries);
     s.readings.statusText = line.text;

@@ -1,6 +1,7 @@
 #include "WriterFixture.h"
 
 #include "analysis/Decibels.h"
+#include "texts/FailureTexts.h"
 
 #include <cmath>
 #include <cstring>
@@ -92,7 +93,7 @@ TEST_P (LevelledWriteTest, WritesFormatDepthAndLevelledSamples)
     const double gain = decibelsToGain (c.gainDb);
 
     const auto result = write (entry, settings, gain);
-    ASSERT_TRUE (result.ok) << result.error;
+    ASSERT_TRUE (result.ok) << writeFailureText (result.failure);
     const juce::File output (result.path);
     EXPECT_EQ (output.getParentDirectory(), root().getChildFile ("Album_leveled_-23.0LUFS/Sub"));
 
@@ -172,13 +173,13 @@ TEST_F (WriterFixture, TheDitherIsTheSameForEveryWriteOfAFile)
     const auto entry = source ("take.wav", twoTones (2, 48000.0));
     auto settings = exportSettings (AppSettings::formatWav, AppSettings::bitDepth16);
     const auto first = write (entry, settings, 0.7);
-    ASSERT_TRUE (first.ok) << first.error;
+    ASSERT_TRUE (first.ok) << writeFailureText (first.failure);
     const auto firstBytes = contentsOf (juce::File (first.path));
     settings.exportFormat = AppSettings::formatAiff; // another file between the two: each file starts afresh
     ASSERT_TRUE (write (entry, settings, 0.5).ok);
     settings.exportFormat = AppSettings::formatWav;
     const auto second = write (entry, settings, 0.7);
-    ASSERT_TRUE (second.ok) << second.error;
+    ASSERT_TRUE (second.ok) << writeFailureText (second.failure);
     EXPECT_EQ (second.path, first.path);
     EXPECT_TRUE (contentsOf (juce::File (second.path)) == firstBytes);
 }
@@ -187,7 +188,7 @@ TEST_F (WriterFixture, Aiff32BitIsReadBySoxAsJuceReadsIt)
 {
     const auto entry = source ("take.wav", twoTones (2, 44100.0));
     const auto result = write (entry, exportSettings (AppSettings::formatAiff, AppSettings::bitDepth32), 0.8);
-    ASSERT_TRUE (result.ok) << result.error;
+    ASSERT_TRUE (result.ok) << writeFailureText (result.failure);
     const auto rawFile = temp.file ("sox.raw");
 
     juce::ChildProcess sox;
@@ -214,7 +215,7 @@ TEST_F (WriterFixture, PlannedPathTakesTheOutputExtension)
     auto entry = source ("take.wav", twoTones (1, 48000.0));
     entry.outputPath = temp.file ("elsewhere/planned.wav").getFullPathName();
     const auto result = write (entry, exportSettings (AppSettings::formatFlac));
-    ASSERT_TRUE (result.ok) << result.error;
+    ASSERT_TRUE (result.ok) << writeFailureText (result.failure);
     EXPECT_EQ (result.path, temp.file ("elsewhere/planned.flac").getFullPathName());
     EXPECT_EQ (filesBelow (temp.file ("elsewhere")), juce::StringArray { "planned.flac" });
 }
@@ -224,7 +225,7 @@ TEST_F (WriterFixture, ReadOnlyTargetIsKeptAndAWritableOneReplaced)
     const auto entry = source ("take.wav", twoTones (2, 48000.0));
     const auto settings = exportSettings();
     const auto first = write (entry, settings, 0.5);
-    ASSERT_TRUE (first.ok) << first.error;
+    ASSERT_TRUE (first.ok) << writeFailureText (first.failure);
     const juce::File target (first.path);
     const auto firstBytes = contentsOf (target);
 
@@ -234,7 +235,7 @@ TEST_F (WriterFixture, ReadOnlyTargetIsKeptAndAWritableOneReplaced)
         setCurrentUiLanguage (language);
         const auto refused = write (entry, settings, 0.25);
         EXPECT_FALSE (refused.ok);
-        EXPECT_EQ (refused.error, (language == AppSettings::languageEnglish ? juce::String ("Output file is not writable: ")
+        EXPECT_EQ (writeFailureText (refused.failure), (language == AppSettings::languageEnglish ? juce::String ("Output file is not writable: ")
                                                                              : juce::String::fromUTF8 ("输出文件不可写："))
                                       + target.getFullPathName());
     }
@@ -242,7 +243,7 @@ TEST_F (WriterFixture, ReadOnlyTargetIsKeptAndAWritableOneReplaced)
 
     ASSERT_TRUE (target.setReadOnly (false));
     const auto replaced = write (entry, settings, 0.25);
-    ASSERT_TRUE (replaced.ok) << replaced.error;
+    ASSERT_TRUE (replaced.ok) << writeFailureText (replaced.failure);
     EXPECT_EQ (replaced.path, first.path);
     EXPECT_FALSE (contentsOf (target) == firstBytes);
     EXPECT_EQ (filesBelow (target.getParentDirectory()), juce::StringArray { "take.wav" });

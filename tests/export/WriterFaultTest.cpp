@@ -1,6 +1,7 @@
 #include "FaultyAudioFormat.h"
 #include "WriterFixture.h"
 #include "support/FileSizeLimit.h"
+#include "texts/FailureTexts.h"
 
 #include <functional>
 #include <map>
@@ -141,7 +142,7 @@ TEST_P (WriterFaultTest, FailsWithItsTextAndLeavesNoPartialFile)
 
     EXPECT_FALSE (result.ok);
     EXPECT_EQ (result.path, "");
-    EXPECT_EQ (result.error, language == AppSettings::languageEnglish ? expected.english : expected.chinese);
+    EXPECT_EQ (writeFailureText (result.failure), language == AppSettings::languageEnglish ? expected.english : expected.chinese);
     EXPECT_EQ (filesBelow (root()), before) << "nothing added, nothing removed";
     for (const auto& [file, bytes] : contents)
         EXPECT_TRUE (contentsOf (root().getChildFile (file)) == bytes) << file << " changed";
@@ -161,7 +162,7 @@ TEST_F (WriterFixture, CancelledBeforeAnythingIsWrittenLeavesNoTarget)
     cancel = true;
     const auto result = write (entry, exportSettings());
     EXPECT_FALSE (result.ok);
-    EXPECT_EQ (result.error, "Cancelled");
+    EXPECT_EQ (writeFailureText (result.failure), "Cancelled");
     EXPECT_EQ (filesBelow (root().getChildFile ("Album_leveled_-23.0LUFS")), juce::StringArray());
 }
 } // namespace

@@ -1,5 +1,8 @@
 #include "support/BothLanguages.h"
+#include "texts/FailureTexts.h"
 #include "texts/Texts.h"
+
+#include <set>
 
 using TextsTest = BothLanguagesTest;
 
@@ -79,4 +82,40 @@ TEST_F (TextsTest, SupportedFormats)
         { [] { return supportedFormatsText(); }, "WAV, AIFF, FLAC, Ogg, MP3, mono / stereo",
           "WAV、AIFF、FLAC、Ogg、MP3，单声道 / 立体声" },
     });
+}
+
+// The presenter gives every failure code words of its own, and none for none: a code without a
+// case would fall through to the empty text and leave an entry failed without a reason.
+TEST (FailureTextsTest, EveryCodeHasItsOwnWords)
+{
+    std::set<juce::String> measurementTexts;
+    for (int code = (int) MeasurementFailure::fileNotFound; code <= (int) MeasurementFailure::belowRelativeGate; ++code)
+    {
+        const auto text = measurementFailureText ((MeasurementFailure) code);
+        EXPECT_TRUE (text.isNotEmpty()) << code;
+        measurementTexts.insert (text);
+    }
+    EXPECT_EQ ((int) measurementTexts.size(), (int) MeasurementFailure::belowRelativeGate);
+    EXPECT_TRUE (measurementFailureText (MeasurementFailure::none).isEmpty());
+
+    for (const int language : { AppSettings::languageEnglish, AppSettings::languageChinese })
+    {
+        setCurrentUiLanguage (language);
+        std::set<juce::String> writeTexts;
+        for (int code = (int) WriteFailure::Reason::cannotReadSource; code <= (int) WriteFailure::Reason::writeFailed; ++code)
+        {
+            WriteFailure f { (WriteFailure::Reason) code, "/out/a.wav", "Permission denied" };
+            const auto text = writeFailureText (f);
+            EXPECT_TRUE (text.isNotEmpty()) << code;
+            writeTexts.insert (text);
+        }
+        EXPECT_EQ ((int) writeTexts.size(), (int) WriteFailure::Reason::writeFailed);
+        EXPECT_TRUE (writeFailureText ({}).isEmpty());
+        // The system's reason is kept beside the path; without one there are no empty parentheses.
+        const auto withReason = writeFailureText ({ WriteFailure::Reason::cannotCreateFile, "/out/a.wav", "Permission denied" });
+        EXPECT_TRUE (withReason.contains ("/out/a.wav") && withReason.contains ("Permission denied")) << withReason;
+        const auto bare = writeFailureText ({ WriteFailure::Reason::cannotCreateFile, "/out/a.wav" });
+        EXPECT_TRUE (bare.endsWith ("/out/a.wav")) << bare;
+    }
+    setCurrentUiLanguage (AppSettings::languageChinese);
 }
