@@ -216,16 +216,27 @@ TEST (LoudnessMeter, EveryChannelOfAPairIsFilteredAsAMonoChannel)
 
 TEST (LoudnessMeter, ShortAudioIsUngatedAndFourSubBlocksAreGated)
 {
-    const auto shortResult = loudnessOf (sine (1, 48000, 0.35, 1000.0, 0.1), 48000);
-    EXPECT_TRUE (shortResult.valid);
-    EXPECT_TRUE (shortResult.ungated);
-    EXPECT_EQ (shortResult.failure, MeasurementFailure::none);
-    EXPECT_NEAR (shortResult.loudness, -23.0, 0.2);
-
-    const auto oneBlock = loudnessOf (sine (1, 48000, 0.4, 1000.0, 0.1), 48000);
-    EXPECT_TRUE (oneBlock.valid);
-    EXPECT_FALSE (oneBlock.ungated);
-    EXPECT_EQ (oneBlock.failure, MeasurementFailure::none);
+    struct Case
+    {
+        double rate, seconds;
+        bool ungated;
+    };
+    const Case cases[] = {
+        { 48000, 0.35, true },
+        { 48000, 0.4, false },
+        // 100 ms is 1102.5 frames, rounded to 1103: four sub-blocks need 4412, so 4410 frames read ungated.
+        { 11025, 0.4, true },
+        { 11025, 0.401, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.seconds << " s at " << c.rate);
+        const auto r = loudnessOf (sine (1, c.rate, c.seconds, 1000.0, 0.1), c.rate);
+        EXPECT_TRUE (r.valid);
+        EXPECT_EQ (r.ungated, c.ungated);
+        EXPECT_EQ (r.failure, MeasurementFailure::none);
+        EXPECT_NEAR (r.loudness, -23.0, 0.2);
+    }
 }
 
 TEST (LoudnessMeter, FailureTexts)
@@ -284,6 +295,11 @@ TEST (TruePeakMeter, KnownSignalsAgreeWithTheAnnexTable)
     const auto steady = truePeakOf (quarter, 44100);
     EXPECT_NEAR (steady.linear, 1.00516, 5e-5);
     EXPECT_NEAR (steady.dbtp, 0.045, 0.001);
+
+    // A crest on the very last sample reaches the largest tap only through the end-of-file flush.
+    auto last = silence (1, 1000);
+    last[0].back() = 1.0f;
+    EXPECT_NEAR (truePeakOf (last, 44100).linear, 0.9721679687500, 1e-12);
 
     const auto sq = truePeakOf (square (1, 22, 44100, 1.0f), 44100);
     EXPECT_NEAR (sq.linear, 1.2587, 5e-4);
