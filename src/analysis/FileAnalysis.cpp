@@ -100,7 +100,7 @@ void measure (juce::AudioFormatReader& reader, const AnalysisOptions& options, L
             return;
         }
         // The interpolator's phases never fall on the samples themselves, so its peak can read below
-        // the sample peak (a quarter-rate tone with samples on its crests): the true peak is never less.
+        // the sample peak (a lone click, a crest that is a sample of its own): the true peak is never less.
         m.peakLinear = std::max (tp.linear, meters.stats.peak);
         m.peakDb = gainToDecibels (m.peakLinear);
     }

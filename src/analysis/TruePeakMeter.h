@@ -20,7 +20,8 @@ struct TruePeakResult
 /**
     Inter-sample peak by polyphase oversampling with the 48-coefficient interpolation filter of
     ITU-R BS.1770-4 Annex 2: 4x below 96 kHz, 2x (phases 0 and 2) below 192 kHz, the sample
-    peak itself from 192 kHz on. Only interpolated outputs are compared, not the input samples.
+    peak itself from 192 kHz on. Only interpolated outputs are compared, not the input samples, so
+    the result can read below the sample peak: the file analysis reports the larger of the two.
     Each channel has its own TruePeakInterpolator, on the fastest instruction set available.
 
     Fed from one thread; process() allocates nothing.

@@ -360,3 +360,31 @@ TEST_F (AppControllerOutputTest, AReplanWhileListeningAfterMovesTheAuditionToBef
     EXPECT_NEAR (device.output->peakFrom (from), 0.25f, 0.01f);
     preview.stopPreview (true);
 }
+
+TEST_F (AppControllerOutputTest, ACrestOnASampleOfItsOwnStaysUnderTheTruePeakCeilingWhenWritten)
+{
+    // A quiet tone with one click at -0.8 dBFS: the interpolated peak alone reads about -1.05 dBTP,
+    // which would let a -1 dBTP ceiling pass a gain that puts the click at about -0.75 dBFS.
+    auto signal = sine (2, rate, 1.0, 1000.0, 0.03);
+    signal[0][20000] = signal[1][20000] = (float) std::pow (10.0, -0.8 / 20.0);
+    const auto file = music().getChildFile ("click.wav");
+    ASSERT_TRUE (writeAudioFile (file, signal, rate, 32));
+    makeController();
+    controller->setPeakCeiling (true, -1.0f);
+    importAndWait ({ file.getFullPathName() }); // -18 RMS wants a gain up: the ceiling pulls it back
+    auto e = entries()[0];
+    EXPECT_NEAR (e.measuredPeakDb, -0.8, 1e-3);
+    EXPECT_NEAR (e.predictedPeakDb, -1.0, 1e-3);
+    previewAndWait();
+    exportAndWait();
+
+    e = entries()[0];
+    ASSERT_EQ (e.status, EntryStatus::done);
+    float written = 0.0f;
+    for (const auto& channel : readAudioFile (juce::File (e.outputPath)))
+        for (const auto v : channel)
+            written = std::max (written, std::abs (v));
+    EXPECT_LE (20.0 * std::log10 (written), -1.0 + 1e-3);
+    EXPECT_NEAR (e.exported.peakDb, -1.0, 0.01);
+    EXPECT_FALSE (e.exported.overCeiling);
+}
