@@ -3,12 +3,27 @@
 #include "analysis/FileAnalysis.h"
 #include "jobs/ImportPath.h"
 
+#include <algorithm>
+
 namespace
 {
 // The folders the export writes its levelled copies into.
 bool isExportFolderName (const juce::String& name)
 {
     return name.contains ("_leveled_") || name.endsWithIgnoreCase ("_leveled");
+}
+
+// A folder's items by name as file managers show them (natural, ignoring case), so that rows and
+// numbered output names come out the same whatever order the file system lists them in.
+juce::Array<juce::File> childrenByName (const juce::File& folder)
+{
+    auto children = folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*");
+    std::sort (children.begin(), children.end(), [] (const juce::File& a, const juce::File& b) {
+        const auto nameA = a.getFileName(), nameB = b.getFileName();
+        const int natural = nameA.compareNatural (nameB, false);
+        return natural != 0 ? natural < 0 : nameA.compare (nameB) < 0;
+    });
+    return children;
 }
 
 class ImportCollector
@@ -72,7 +87,7 @@ private:
             if (item != base && (item.isSymbolicLink() || isExportFolderName (item.getFileName())))
                 return;
 
-            for (const auto& child : item.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+            for (const auto& child : childrenByName (item))
                 walk (child, base);
             return;
         }

@@ -8,8 +8,8 @@
 
 /**
     Turns dropped or picked paths (files, folders, "file:" URLs) into new batch entries.
-    Folders are walked depth first in listing order, hidden files included; symbolic-link
-    sub-folders and the export's own output folders are passed over. Only mono and stereo files
+    Folders are walked depth first, each folder's items by name (natural order, ignoring case, as
+    file managers list them), hidden files included; symbolic-link sub-folders and the export's own output folders are passed over. Only mono and stereo files
     with an extension the registered formats claim become entries; files with three or more
     channels are listed in multichannelFiles. Unusable paths are simply not collected.
 

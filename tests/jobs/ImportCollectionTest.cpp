@@ -218,6 +218,22 @@ TEST_F (ImportCollectionTest, NamesDifferingOnlyInCaseAreTwoEntries)
     EXPECT_EQ (groups, (PathToGroup { { "a.wav", "" }, { "A.wav", "" } }));
 }
 
+TEST_F (ImportCollectionTest, FolderItemsAreTakenByNameWhateverTheListingOrder)
+{
+    // Made out of order: the file system's listing order is its own (creation, hash or reverse).
+    for (auto name : { "Album/track10.wav", "Album/b/x.wav", "Album/Track2.wav", "Album/track1.wav", "Album/B.wav",
+                       "Album/a.wav", "Album/b/a.wav", "Album/c.wav" })
+        audio (name);
+
+    const auto r = collect ({ temp.file ("Album").getFullPathName() });
+
+    juce::StringArray order;
+    for (const auto& e : r.entries)
+        order.add (e.relativePath);
+    EXPECT_EQ (order, (juce::StringArray { "a.wav", "b/a.wav", "b/x.wav", "B.wav", "c.wav", "track1.wav", "Track2.wav",
+                                           "track10.wav" }));
+}
+
 TEST_F (ImportCollectionTest, GroupKeyIsTheSubFolderWithForwardSlashes)
 {
     const std::pair<const char*, const char*> cases[] = {
