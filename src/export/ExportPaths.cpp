@@ -1,7 +1,10 @@
 #include "export/ExportPaths.h"
 
 #include "export/OutputPath.h"
+#include "export/StagedOutputFile.h"
 #include "export/UniqueOutputPaths.h"
+
+#include <set>
 
 bool isExportCandidate (const FileEntry& entry)
 {
@@ -17,4 +20,15 @@ void planExportPaths (std::vector<FileEntry>& entries, const AppSettings& settin
     for (auto& entry : entries)
         if (isExportCandidate (entry))
             entry.outputPath = paths.makeUnique (outputPathFor (entry, settings, batchRoot)).getFullPathName();
+}
+
+void removeAbandonedTemporaryFiles (const std::vector<FileEntry>& entries, const juce::File& reportFolder)
+{
+    std::set<juce::String> folders { reportFolder.getFullPathName() };
+    for (const auto& entry : entries)
+        if (isExportCandidate (entry) && entry.outputPath.isNotEmpty())
+            folders.insert (juce::File (entry.outputPath).getParentDirectory().getFullPathName());
+    for (const auto& folder : folders)
+        if (juce::File (folder).isDirectory())
+            StagedOutputFile::removeAbandoned (juce::File (folder));
 }

@@ -16,3 +16,8 @@ bool isExportCandidate (const FileEntry& entry);
     export's copy of the batch.
 */
 void planExportPaths (std::vector<FileEntry>& entries, const AppSettings& settings, const juce::String& batchRoot);
+
+/** Removes the temporary files that an export killed part-way left in the folders this one writes
+    into (the planned paths' folders and the report folder); files other writers still hold stay.
+    Called on the runner thread after planExportPaths and before any write. */
+void removeAbandonedTemporaryFiles (const std::vector<FileEntry>& entries, const juce::File& reportFolder);

@@ -10,6 +10,8 @@
     A file written under a hidden temporary name in its target's folder and moved onto the target
     only once it is complete, so that a failed or cancelled write leaves neither a partial file nor
     a damaged previous one. The temporary file is removed when the object goes without commit().
+    While it is written it holds an exclusive lock on it, which tells a temporary file still being
+    written (by any process) from one a killed process left behind.
     Used by the one thread that writes the file.
 */
 class StagedOutputFile
@@ -36,9 +38,14 @@ public:
     const juce::File& temporaryFile() const noexcept { return temporary; }
     const CheckedFileOutputStream::Health& health() const noexcept { return streamHealth; }
 
+    /** Removes the temporary files of ours in the folder that no writer holds any more: those a
+        killed or crashed export left behind. Returns how many went. Call before writing into it. */
+    static int removeAbandoned (const juce::File& folder);
+
 private:
     juce::File target;
     juce::File temporary;
+    int lockDescriptor = -1;
     CheckedFileOutputStream::Health streamHealth;
     bool committed = false;
 };

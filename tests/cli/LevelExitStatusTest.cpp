@@ -22,6 +22,15 @@ TEST_F (LevelFixture, UsageErrorsExitTwoWithAOneLineReason)
         { { "--language", "fr", "a.wav" }, "--language needs one of en|zh" },
         { { "--dry-run=yes", "a.wav" }, "--dry-run takes no value" },
         { { "--bogus", "a.wav" }, "unknown option '--bogus'" },
+        // Out of range: refused with the range, never taken and then acted on as something else.
+        { { "--threshold", "50", "a.wav" }, "--threshold needs a value at most 0, not '50'" },
+        { { "--max-down", "-5", "a.wav" }, "--max-down needs a value within 0..48, not '-5'" },
+        { { "--max-down=1e9", "a.wav" }, "--max-down needs a value within 0..48, not '1e9'" },
+        { { "--max-up", "49", "a.wav" }, "--max-up needs a value within 0..48, not '49'" },
+        { { "--target", "-61", "a.wav" }, "--target needs a value within -60..0, not '-61'" },
+        { { "--target", "+3", "a.wav" }, "--target needs a value within -60..0, not '+3'" },
+        { { "--ceiling", "-12.5", "a.wav" }, "--ceiling needs a value within -12..0, not '-12.5'" },
+        { { "--ceiling", "0.1", "a.wav" }, "--ceiling needs a value within -12..0, not '0.1'" },
     };
     for (const auto& c : cases)
     {
@@ -230,4 +239,31 @@ TEST_F (LevelFixture, AnInterruptMidExportCancelsAndLeavesNoPartialFile)
     for (const auto& [path, hash] : contentsOf (album()))
         if (sources.count (path) != 0)
             EXPECT_EQ (sources.at (path), hash) << path;
+}
+
+TEST_F (LevelFixture, TheNextExportRemovesTheTemporaryFilesOfAKilledOne)
+{
+    saveUserSettings();
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE (writeAudioFile (album().getChildFile ("long" + juce::String (i) + ".wav"),
+                                     sine (2, 44100, 60.0, 220.0 * (i + 1), 0.05), 44100, 24));
+    const auto levelled = album().getChildFile ("Album_leveled_-20.0RMS");
+    const auto temporaries = [&levelled] {
+        return levelled.findChildFiles (juce::File::findFiles, false, ".sonalto-*.tmp").size();
+    };
+
+    {
+        CliProcess process ({ "level", "--target", "-20", "--format", "flac", "Album" }, environment);
+        ASSERT_TRUE (process.started());
+        while (temporaries() == 0 && ! process.hasExited())
+            juce::Thread::sleep (1);
+        process.sendSignal (SIGKILL); // no handler runs: the staged files stay
+        process.wait();
+    }
+    ASSERT_GT (temporaries(), 0) << "killed while writing";
+
+    const auto run = level ({ "--target", "-20", "--format", "flac", "Album" });
+    ASSERT_EQ (run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ (temporaries(), 0);
+    EXPECT_EQ (levelled.findChildFiles (juce::File::findFiles, false, "*.flac").size(), 8);
 }
