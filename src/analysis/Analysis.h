@@ -14,5 +14,7 @@
 #include "analysis/LevelVerdict.h"
 #include "analysis/LoudnessMeter.h"
 #include "analysis/SampleLevelStats.h"
+#include "analysis/SourceInputStream.h"
+#include "analysis/SourceReader.h"
 #include "analysis/TruePeakInterpolator.h"
 #include "analysis/TruePeakMeter.h"

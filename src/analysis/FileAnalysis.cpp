@@ -12,16 +12,6 @@ namespace
 {
 constexpr int blockFrames = 65536;
 
-bool isRegularFile (const juce::File& file)
-{
-    return file.getFullPathName().isNotEmpty() && file.existsAsFile();
-}
-
-std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& formats, const juce::File& file)
-{
-    return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file));
-}
-
 void applyGainAndClamp (juce::AudioBuffer<float>& buffer, int numFrames, const AnalysisOptions& options)
 {
     const bool applyGain = ! isUnityGain (options.gainLinear);
@@ -79,6 +69,12 @@ void measure (juce::AudioFormatReader& reader, const AnalysisOptions& options, L
         p += n;
     }
 
+    // Float files can hold NaN or infinite samples: every level and peak from them is meaningless.
+    if (meters.stats.nonFiniteCount > 0)
+    {
+        m.failure = MeasurementFailure::nonFiniteSamples;
+        return;
+    }
     if (options.collectWaveform)
         m.waveform = meters.stats.waveform();
     m.samplePeakDb = m.peakDb = gainToDecibels (meters.stats.peak);
@@ -144,25 +140,46 @@ void registerAudioFormats (juce::AudioFormatManager& formats)
 LevelMeasurement analyzeFile (juce::AudioFormatManager& formats, const juce::File& file, const AnalysisOptions& options)
 {
     LevelMeasurement m;
-    if (! isRegularFile (file))
-    {
-        m.failure = MeasurementFailure::fileNotFound;
+    SourceReader source (formats, file);
+    const auto fail = [&m] (MeasurementFailure failure) {
+        m = {};
+        m.failure = failure;
         return m;
-    }
-    const auto reader = openReader (formats, file);
-    if (reader == nullptr)
-    {
-        m.failure = MeasurementFailure::unsupportedFormat;
+    };
+    if (source.problem() != SourceProblem::none)
+        return fail (measurementFailureFor (source.problem()));
+    const auto& reader = *source.reader();
+    if (reader.numChannels < 1 || reader.lengthInSamples < 1)
+        return fail (MeasurementFailure::noSamples);
+    if (options.expectedSource.isSet() && source.stampAtOpen() != options.expectedSource)
+        return fail (MeasurementFailure::changedSinceMeasured);
+    if (const auto problem = source.checkDeclaredLength(); problem != SourceProblem::none)
+        return fail (measurementFailureFor (problem));
+
+    measure (*source.reader(), options, m);
+    if (m.failure == MeasurementFailure::cancelled || m.failure == MeasurementFailure::readFailed)
         return m;
-    }
-    if (reader->numChannels < 1 || reader->lengthInSamples < 1)
-    {
-        m.failure = MeasurementFailure::noSamples;
-        return m;
-    }
-    measure (*reader, options, m);
+    if (const auto problem = source.checkAfterReading(); problem != SourceProblem::none)
+        return fail (measurementFailureFor (problem));
+    m.source = source.stampAtOpen();
     return m;
 }
+
+MeasurementFailure measurementFailureFor (SourceProblem problem)
+{
+    switch (problem)
+    {
+        case SourceProblem::none: return MeasurementFailure::none;
+        case SourceProblem::notFound: return MeasurementFailure::fileNotFound;
+        case SourceProblem::notRegularFile: return MeasurementFailure::notRegularFile;
+        case SourceProblem::permissionDenied: return MeasurementFailure::permissionDenied;
+        case SourceProblem::truncated: return MeasurementFailure::truncated;
+        case SourceProblem::changed: return MeasurementFailure::changedWhileRead;
+        case SourceProblem::unsupported:
+        default: return MeasurementFailure::unsupportedFormat;
+    }
+}
+
 
 AnalysisOptions analysisOptionsFor (const AppSettings& settings)
 {
@@ -176,11 +193,16 @@ AnalysisOptions analysisOptionsFor (const AppSettings& settings)
 ChannelCheckResult checkChannels (juce::AudioFormatManager& formats, const juce::File& file)
 {
     ChannelCheckResult result;
-    if (! isRegularFile (file))
-        return result;
-
-    const auto reader = openReader (formats, file);
-    result.channels = reader != nullptr ? (int) reader->numChannels : 0;
+    const SourceReader source (formats, file);
+    switch (source.problem())
+    {
+        case SourceProblem::none: break;
+        case SourceProblem::notFound: result.failure = ChannelCheckResult::notFound; return result;
+        case SourceProblem::notRegularFile: result.failure = ChannelCheckResult::notARegularFile; return result;
+        case SourceProblem::permissionDenied: result.failure = ChannelCheckResult::permissionDenied; return result;
+        default: result.failure = ChannelCheckResult::unreadable; return result;
+    }
+    result.channels = (int) source.reader()->numChannels;
     if (result.channels < 1)
         result.failure = ChannelCheckResult::unreadable;
     else if (result.channels > 2)

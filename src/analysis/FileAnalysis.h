@@ -1,16 +1,22 @@
 #pragma once
 
 #include "analysis/LevelMeasurement.h"
+#include "analysis/SourceReader.h"
 #include "settings/AppSettings.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+
+/** The measurement failure for a source that cannot be measured as it stands. */
+MeasurementFailure measurementFailureFor (SourceProblem);
 
 /** Registers the formats this platform reads: WAV, AIFF, FLAC, Ogg Vorbis and MP3. */
 void registerAudioFormats (juce::AudioFormatManager&);
 
 /**
     Measures one file: streams it once in blocks of 65536 frames through the meters.
-    Never throws; failures come back as valid = false with their MeasurementFailure.
+    Never throws; failures come back as valid = false with their MeasurementFailure. A file that
+    ends before its header's length, or changes while it is read (or since expectedSource), is a
+    failure, never measured as padded with silence.
     Blocking; call on a worker thread with a format manager of that thread's own.
 */
 LevelMeasurement analyzeFile (juce::AudioFormatManager&, const juce::File&, const AnalysisOptions&);

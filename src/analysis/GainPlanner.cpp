@@ -100,6 +100,7 @@ void excludeEntry (FileEntry& e, const juce::String& label, const PlanTexts& tex
 {
     e.status = EntryStatus::skipped;
     e.statusMessage = texts.excluded;
+    e.planReason.clear();
     e.appliedGainDb = 0.0;
     e.predictedPeakDb = e.measuredPeakDb;
     e.resetChecks();
@@ -256,6 +257,7 @@ void applyPlan (FileEntry& e, const GainPlan& plan, const juce::String& label)
     e.targetLabel = label;
     e.appliedGainDb = plan.gainDb;
     e.predictedPeakDb = plan.predictedPeakDb;
+    e.planReason = plan.message;
     e.resetChecks();
     e.status = plan.warning ? EntryStatus::warning : EntryStatus::analyzed;
     e.statusMessage = withApproximateNote (plan.message, e.measuredLufsApproximate);
@@ -264,6 +266,8 @@ void applyPlan (FileEntry& e, const GainPlan& plan, const juce::String& label)
 void applyMeasurement (FileEntry& e, const LevelMeasurement& m, const AppSettings& s, const juce::String& label)
 {
     e.waveformPeaks = m.waveform;
+    e.measuredSource = m.source;
+    e.planReason.clear();
     e.measuredPeakDb = m.peakDb;
     if (! m.valid || ! hasLevel (m.level()))
     {

@@ -2,6 +2,7 @@
 
 #include "batch/LevelFloor.h"
 #include "batch/MeasurementFailure.h"
+#include "batch/SourceStamp.h"
 
 #include <juce_core/juce_core.h>
 
@@ -23,6 +24,7 @@ struct LevelMeasurement
     juce::int64 clippedSamples = 0;
     MeasurementFailure failure = MeasurementFailure::none; // why not valid
     std::vector<float> waveform; // 512 values in 0..1 when requested
+    SourceStamp source;          // the file as it was read
 
     /** The level planning works with: LUFS in loudness mode, else dBFS RMS. */
     double level() const noexcept { return asLufs ? lufs : rmsDbfs; }
@@ -41,6 +43,7 @@ struct AnalysisOptions
     bool clampToFullScale = false;
     bool collectWaveform = false;
     const std::atomic<bool>* cancelFlag = nullptr; // checked before each block
+    SourceStamp expectedSource; // when set, a file that is no longer this one fails as changed
 };
 
 /** Result of the channel check made when a file is imported. */
@@ -48,9 +51,11 @@ struct ChannelCheckResult
 {
     enum Failure
     {
-        notARegularFile = 0,
+        notARegularFile = 0, // a FIFO, socket or device
         unreadable = 1,   // no reader, or 0 channels
-        tooManyChannels = 2
+        tooManyChannels = 2,
+        permissionDenied = 3,
+        notFound = 4
     };
 
     bool ok = false;

@@ -11,6 +11,13 @@ juce::String offTargetText (double deviationDb)
     return tr ("Off target ", "偏离目标 ") + sign + juce::String (deviationDb, 1) + " dB";
 }
 
+void addPlanReason (LevelCheck& check, const juce::String& planReason)
+{
+    if (! check.ok || check.withinTolerance || planReason.isEmpty())
+        return;
+    check.message += juce::String::fromUTF8 (Words::messageJoin) + planReason;
+}
+
 LevelCheck makeLevelCheck (const LevelMeasurement& m, const AppSettings& settings)
 {
     LevelCheck check;

@@ -10,5 +10,9 @@
 */
 LevelCheck makeLevelCheck (const LevelMeasurement& measurement, const AppSettings& settings);
 
+/** Puts the plan's reason for a gain short of the target ("gain clamped", "pulled back to the peak
+    ceiling") beside the deviation of a check that missed, so that the miss keeps its cause. */
+void addPlanReason (LevelCheck& check, const juce::String& planReason);
+
 /** "Off target " and the deviation with one decimal and its sign ("+" at 0 too), then " dB". */
 juce::String offTargetText (double deviationDb);

@@ -17,9 +17,10 @@ void SampleLevelStats::addLevels (const float* in, int numFrames, double thresho
 {
     double blockPeak = peak;
     double energy = 0.0;
-    juce::int64 active = 0, clipped = 0;
+    juce::int64 active = 0, clipped = 0, nonFinite = 0;
     for (int i = 0; i < numFrames; ++i)
     {
+        nonFinite += ! std::isfinite (in[i]);
         const double a = std::abs ((double) in[i]);
         blockPeak = std::max (blockPeak, a);
         clipped += a >= 1.0;
@@ -31,6 +32,7 @@ void SampleLevelStats::addLevels (const float* in, int numFrames, double thresho
     activeEnergy += energy;
     activeCount += active;
     clippedCount += clipped;
+    nonFiniteCount += nonFinite;
 }
 
 void SampleLevelStats::addBinEnergy (const float* const* data, int numChannels, int numFrames) noexcept

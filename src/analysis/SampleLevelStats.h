@@ -5,7 +5,7 @@
 #include <vector>
 
 /**
-    One pass over a file's samples: sample peak, full-scale sample count, the energy and count
+    One pass over a file's samples: sample peak, full-scale and non-finite sample counts, the energy and count
     of active samples (at or above the silence threshold) for the RMS level, and the energy bins
     of the waveform overview. Fields are read directly after the last add().
 
@@ -27,6 +27,7 @@ public:
     double activeEnergy = 0.0;
     juce::int64 activeCount = 0;
     juce::int64 clippedCount = 0;
+    juce::int64 nonFiniteCount = 0; // NaN or infinite samples: no level can be had from them
     juce::int64 position = 0;
     int bins = 0;
     juce::int64 samplesPerBin = 1;

@@ -11,3 +11,4 @@
 #include "batch/LevelFloor.h"
 #include "batch/MeasurementFailure.h"
 #include "batch/WriteFailure.h"
+#include "batch/SourceStamp.h"

@@ -3,6 +3,7 @@
 #include "batch/EntryStatus.h"
 #include "batch/LevelCheck.h"
 #include "batch/LevelFloor.h"
+#include "batch/SourceStamp.h"
 
 #include <juce_core/juce_core.h>
 
@@ -26,6 +27,7 @@ struct FileEntry
     double measuredPeakDb = LevelFloor::silenceDb;    // true peak or sample peak
     double appliedGainDb = 0.0;          // planned gain
     double predictedPeakDb = LevelFloor::silenceDb;    // peak after the planned gain
+    juce::String planReason;             // why the planned gain falls short ("gain clamped", ...), else ""
     LevelCheck processed;                // the preview-process render of this entry
     LevelCheck exported;                 // re-measurement of the exported file
     juce::String outputPath;             // full path of the exported file
@@ -34,6 +36,7 @@ struct FileEntry
     bool isSilentTrack = false;          // nothing above the silence threshold
     juce::String targetLabel;            // the target the entry was planned for, e.g. "-23.0 LUFS"
     std::vector<float> waveformPeaks;    // overview copied from the measurement, 0..1
+    SourceStamp measuredSource;          // the source as it was measured: a later change fails the entry
 
     /** Puts both checks into their reset state and forgets the exported file. */
     void resetChecks()

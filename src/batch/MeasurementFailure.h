@@ -14,7 +14,13 @@ enum class MeasurementFailure
     invalidSampleRate,
     emptyBuffer,
     belowAbsoluteGate, // no loudness block above -70 LKFS
-    belowRelativeGate  // no loudness block above the relative gate
+    belowRelativeGate, // no loudness block above the relative gate
+    nonFiniteSamples,  // NaN or infinite samples: no level can be had from them
+    notRegularFile,    // a FIFO, socket or device named like an audio file
+    permissionDenied,
+    truncated,         // the file ends before the length its header gives
+    changedWhileRead,  // replaced, truncated or rewritten while it was read
+    changedSinceMeasured
 };
 
 /** Whether the failure says the audio is silence (nothing to level) rather than a fault. */

@@ -13,6 +13,11 @@ struct WriteFailure
         cannotReadSource,
         unsupportedChannelCount, // channels
         sourceHasNoAudio,
+        sourceNotRegularFile,    // a FIFO, socket or device
+        sourcePermissionDenied,
+        sourceTruncated,         // ends before the length its header gives
+        sourceChanged,           // replaced or rewritten since it was measured, or while it was read
+        sourceNotFinite,         // NaN or infinite samples
         cannotCreateFolder,      // path, systemReason
         outputNotWritable,       // path
         cannotCreateFile,        // path, systemReason

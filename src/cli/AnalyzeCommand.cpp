@@ -2,6 +2,7 @@
 
 #include "analysis/Analysis.h"
 #include "batch/LevelFloor.h"
+#include "cli/OptionRange.h"
 #include "cli/TextTable.h"
 #include "texts/FailureTexts.h"
 
@@ -20,7 +21,7 @@ const char* const usageText =
     "Options:\n"
     "  --lufs            integrated loudness, BS.1770 gated (default)\n"
     "  --rms             RMS level of the samples above the silence threshold\n"
-    "  --threshold DB    silence threshold in dBFS (default -60)\n"
+    "  --threshold DB    silence threshold in dBFS, at most 0 (default -60)\n"
     "  --no-true-peak    report the sample peak instead of the true peak\n"
     "  --json            one JSON object per line: \"file\" and every measured field\n"
     "  --help            this text\n"
@@ -63,6 +64,8 @@ juce::String parseArguments (const juce::StringArray& args, AnalyzeRequest& requ
             const auto value = args[++i].trim();
             if (! value.containsOnly ("+-.0123456789") || ! value.containsAnyOf ("0123456789"))
                 return "--threshold needs a number, not '" + value + "'";
+            if (auto problem = outsideRange (a, value.getDoubleValue(), value, thresholdRange); problem.isNotEmpty())
+                return problem;
             request.options.silenceThresholdDbfs = value.getFloatValue();
         }
         else

@@ -1,5 +1,6 @@
 #include "cli/LevelRequest.h"
 
+#include "cli/OptionRange.h"
 #include "settings/AppSettings.h"
 
 #include <algorithm>
@@ -20,11 +21,11 @@ const char* const levelUsageText =
     "\n"
     "Options:\n"
     "  --lufs | --rms            integrated loudness (LUFS) or RMS level (dBFS)\n"
-    "  --target DB               target level, 0.5 dB steps within -60..0\n"
+    "  --target DB               target level, within -60..0 (in 0.5 dB steps)\n"
     "  --track | --group         one gain per file, or one per folder group\n"
     "  --max-up DB               largest gain up (0..48)\n"
-    "  --max-down DB             largest gain down (a positive number of dB)\n"
-    "  --threshold DB            silence threshold in dBFS\n"
+    "  --max-down DB             largest gain down (0..48)\n"
+    "  --threshold DB            silence threshold in dBFS (at most 0)\n"
     "  --ceiling DB | --no-ceiling\n"
     "                            pull gains back so peaks stay at the ceiling (-12..0), or do not\n"
     "  --true-peak | --sample-peak\n"
@@ -76,6 +77,10 @@ std::optional<double> parseNumber (const juce::String& text)
     return value;
 }
 
+// The gain down has no range of its own in the settings; on the command line it gets the one the
+// gain up has, since a negative or huge value would be taken and then act as something else.
+constexpr OptionRange maxDownRange { 0.0, AppSettings::maxMaxGainUpDb };
+
 juce::String choiceList (const Choices& choices)
 {
     juce::StringArray names;
@@ -117,17 +122,17 @@ private:
         if (auto flagProblem = readFlag(); flagProblem.has_value())
             return *flagProblem;
         if (name == "--target")
-            return number (request.targetDb);
+            return number (request.targetDb, { AppSettings::minTargetDb, AppSettings::maxTargetDb });
         if (name == "--max-up")
-            return number (request.maxUpDb);
+            return number (request.maxUpDb, { AppSettings::minMaxGainUpDb, AppSettings::maxMaxGainUpDb });
         if (name == "--max-down")
-            return number (request.maxDownDb);
+            return number (request.maxDownDb, maxDownRange);
         if (name == "--threshold")
-            return number (request.thresholdDbfs);
+            return number (request.thresholdDbfs, thresholdRange);
         if (name == "--ceiling")
         {
             request.enforceCeiling = true;
-            return number (request.ceilingDb);
+            return number (request.ceilingDb, { AppSettings::minPeakCeilingDb, AppSettings::maxPeakCeilingDb });
         }
         if (name == "--format")
             return choice (formatChoices, request.exportFormat);
@@ -184,7 +189,7 @@ private:
         return args[++index];
     }
 
-    juce::String number (std::optional<double>& target)
+    juce::String number (std::optional<double>& target, OptionRange range)
     {
         const auto text = value();
         if (! text.has_value())
@@ -192,6 +197,8 @@ private:
         const auto parsed = parseNumber (*text);
         if (! parsed.has_value())
             return name + " needs a number, not '" + *text + "'";
+        if (auto problem = outsideRange (name, *parsed, *text, range); problem.isNotEmpty())
+            return problem;
         target = *parsed;
         return {};
     }

@@ -27,6 +27,7 @@ void verifyExportedEntry (juce::AudioFormatManager& formats, FileEntry& entry, c
     entry.exported = verifiesExports (settings) && ! cancelled
                          ? verifyExportedFile (formats, juce::File (entry.outputPath), settings)
                          : LevelCheck {};
+    addPlanReason (entry.exported, entry.planReason);
     entry.statusMessage = entry.exported.ok ? entry.exported.message : entry.processed.message;
 }
 

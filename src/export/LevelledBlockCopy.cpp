@@ -32,6 +32,18 @@ bool LevelledBlockCopy::isCancelled() const noexcept
     return options.cancelFlag != nullptr && options.cancelFlag->load();
 }
 
+bool LevelledBlockCopy::blockIsFinite (int numFrames) const noexcept
+{
+    int nonFinite = 0;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        const auto* samples = buffer.getReadPointer (ch);
+        for (int i = 0; i < numFrames; ++i)
+            nonFinite += ! std::isfinite (samples[i]);
+    }
+    return nonFinite == 0;
+}
+
 void LevelledBlockCopy::levelBlock (int numFrames) noexcept
 {
     const bool applyGain = ! isUnityGain (options.gain);
@@ -67,6 +79,8 @@ LevelledBlockCopy::Result LevelledBlockCopy::run (juce::AudioFormatReader& reade
         const int n = (int) std::min<juce::int64> (buffer.getNumSamples(), length - position);
         if (! reader.read (&buffer, 0, n, position, true, true))
             return Result::readFailed;
+        if (! blockIsFinite (n))
+            return Result::nonFiniteSamples;
         levelBlock (n);
         if (! writeBlock (writer, n))
             return Result::writeFailed;

@@ -23,6 +23,7 @@ public:
         finished,
         cancelled,
         readFailed,
+        nonFiniteSamples, // NaN or infinite source samples: a copy would hold full-scale clicks
         writeFailed
     };
 
@@ -43,6 +44,7 @@ private:
     void levelBlock (int numFrames) noexcept;
     bool writeBlock (juce::AudioFormatWriter& writer, int numFrames);
     bool isCancelled() const noexcept;
+    bool blockIsFinite (int numFrames) const noexcept;
 
     Options options;
     juce::int64 length;

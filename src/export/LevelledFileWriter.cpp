@@ -4,6 +4,7 @@
 #include "export/OutputFormat.h"
 #include "export/OutputPath.h"
 #include "export/StagedOutputFile.h"
+#include "analysis/SourceReader.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,9 +71,25 @@ Reason copyFailure (LevelledBlockCopy::Result result)
     {
         case LevelledBlockCopy::Result::cancelled: return Reason::cancelled;
         case LevelledBlockCopy::Result::readFailed: return Reason::readFailed;
+        case LevelledBlockCopy::Result::nonFiniteSamples: return Reason::sourceNotFinite;
         case LevelledBlockCopy::Result::writeFailed:
         case LevelledBlockCopy::Result::finished:
         default: return Reason::writeFailed;
+    }
+}
+
+Reason sourceFailure (SourceProblem problem)
+{
+    switch (problem)
+    {
+        case SourceProblem::notRegularFile: return Reason::sourceNotRegularFile;
+        case SourceProblem::permissionDenied: return Reason::sourcePermissionDenied;
+        case SourceProblem::truncated: return Reason::sourceTruncated;
+        case SourceProblem::changed: return Reason::sourceChanged;
+        case SourceProblem::none: return Reason::none;
+        case SourceProblem::notFound:
+        case SourceProblem::unsupported:
+        default: return Reason::cannotReadSource;
     }
 }
 
@@ -84,9 +101,10 @@ WriteFailure writerFailure (int channels, int bitDepth)
     return f;
 }
 
-LevelledWriteResult writeStaged (juce::AudioFormatManager& formats, juce::AudioFormatReader& reader, const juce::File& target,
+LevelledWriteResult writeStaged (juce::AudioFormatManager& formats, SourceReader& sourceFile, const juce::File& target,
                                  const AppSettings& settings, double gain, const std::atomic<bool>* cancelFlag)
 {
+    auto& reader = *sourceFile.reader();
     const auto path = target.getFullPathName();
     const int channels = (int) reader.numChannels;
     StagedOutputFile staged (target);
@@ -118,6 +136,9 @@ LevelledWriteResult writeStaged (juce::AudioFormatManager& formats, juce::AudioF
 
     if (copied != LevelledBlockCopy::Result::finished)
         return failure (copyFailure (copied));
+    // A source cut short or rewritten under the reader was padded or mixed: never a levelled copy.
+    if (const auto problem = sourceFile.checkAfterReading(); problem != SourceProblem::none)
+        return failure (sourceFailure (problem));
     if (! staged.writtenCompletely())
         return failure (Reason::writeFailed);
     if (const auto moved = staged.commit(); moved.failed())
@@ -130,9 +151,10 @@ LevelledWriteResult writeLevelledFile (juce::AudioFormatManager& formats, const 
                                        const AppSettings& settings, const juce::String& batchRoot,
                                        double gainLinear, const std::atomic<bool>* cancelFlag)
 {
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (entry.file));
-    if (reader == nullptr)
-        return failure (Reason::cannotReadSource);
+    SourceReader source (formats, entry.file);
+    if (source.problem() != SourceProblem::none)
+        return failure (sourceFailure (source.problem()));
+    const auto* reader = source.reader();
     if (reader->numChannels > 2)
     {
         WriteFailure refused { Reason::unsupportedChannelCount };
@@ -141,11 +163,15 @@ LevelledWriteResult writeLevelledFile (juce::AudioFormatManager& formats, const 
     }
     if (reader->numChannels < 1 || reader->lengthInSamples < 1)
         return failure (Reason::sourceHasNoAudio);
+    if (entry.measuredSource.isSet() && source.stampAtOpen() != entry.measuredSource)
+        return failure (Reason::sourceChanged);
+    if (const auto problem = source.checkDeclaredLength(); problem != SourceProblem::none)
+        return failure (sourceFailure (problem));
 
     const auto target = targetPathFor (entry, settings, batchRoot);
     if (auto refused = prepareFolder (target.getParentDirectory()); refused.failed())
         return failure (std::move (refused));
     if (auto refused = checkExistingTarget (target); refused.failed())
         return failure (std::move (refused));
-    return writeStaged (formats, *reader, target, settings, gainLinear, cancelFlag);
+    return writeStaged (formats, source, target, settings, gainLinear, cancelFlag);
 }

@@ -267,7 +267,9 @@ std::function<void()> BackgroundJobRunner::runPreviewProcessing (Request& job)
         auto options = analysisOptionsFor (settings);
         options.gainLinear = decibelsToGain (entry.appliedGainDb);
         options.clampToFullScale = true;
+        options.expectedSource = entry.measuredSource;
         entry.processed = makeLevelCheck (analyzeFile (formats, entry.file, options), settings);
+        addPlanReason (entry.processed, entry.planReason);
         entry.status = entry.processed.ok ? EntryStatus::done : EntryStatus::failed;
         entry.statusMessage = entry.processed.message;
         return entry.processed.ok;
@@ -285,6 +287,7 @@ std::function<void()> BackgroundJobRunner::runExport (Request& job)
     const auto& settings = job.settings;
     // Every output path is fixed before the first write, so parallel writers never race for a name.
     planExportPaths (job.entries, settings, job.outputFolder);
+    removeAbandonedTemporaryFiles (job.entries, exportReportFolder (settings, job.outputFolder));
     runOnCandidates (job, [this, &job, &settings] (juce::AudioFormatManager& formats, FileEntry& entry) {
         entry.exported = {};
         const auto written = writeLevelledFile (formats, entry, settings, job.outputFolder,

@@ -30,6 +30,12 @@ juce::String measurementFailureText (MeasurementFailure failure)
         case MeasurementFailure::emptyBuffer: return "Empty audio buffer";
         case MeasurementFailure::belowAbsoluteGate: return "No audio above LUFS absolute gate (-70 LKFS)";
         case MeasurementFailure::belowRelativeGate: return "No audio above LUFS relative gate";
+        case MeasurementFailure::nonFiniteSamples: return "File holds samples that are not numbers (NaN or infinite)";
+        case MeasurementFailure::notRegularFile: return "Not a regular file";
+        case MeasurementFailure::permissionDenied: return "Permission denied";
+        case MeasurementFailure::truncated: return "File ends before the length its header gives";
+        case MeasurementFailure::changedWhileRead: return "File changed while it was being read";
+        case MeasurementFailure::changedSinceMeasured: return "File changed since it was measured";
         case MeasurementFailure::none:
         default: return {};
     }
@@ -44,6 +50,14 @@ juce::String writeFailureText (const WriteFailure& f)
         case Reason::unsupportedChannelCount:
             return "Unsupported channel count: " + juce::String (f.channels) + " (only mono and stereo are supported)";
         case Reason::sourceHasNoAudio: return tr ("Source file has no audio", "源文件没有音频数据");
+        case Reason::sourceNotRegularFile: return tr ("Source is not a regular file", "源文件不是普通文件");
+        case Reason::sourcePermissionDenied:
+            return tr ("Cannot read source file (permission denied)", "无法读取源文件（权限不足）");
+        case Reason::sourceTruncated:
+            return tr ("Source file ends before the length its header gives", "源文件比其文件头所写的长度短");
+        case Reason::sourceChanged: return tr ("Source file changed since it was measured", "源文件在测量之后被更改");
+        case Reason::sourceNotFinite:
+            return tr ("Source holds samples that are not numbers (NaN or infinite)", "源文件含有非数值采样（NaN 或无穷大）");
         case Reason::cannotCreateFolder:
             return withReason (tr ("Cannot create output folder: ", "无法创建输出文件夹：") + f.path, f.systemReason);
         case Reason::outputNotWritable: return tr (Words::outputNotWritable) + f.path;

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <atomic>
 #include <cmath>
+#include <thread>
+#include <limits>
 
 namespace
 {
@@ -273,8 +278,8 @@ TEST_F (FileAnalysisTest, ChannelCheck)
         { temp.file ("stereo.flac"), true, 2, 0 },
         { temp.file ("six.wav"), false, 6, ChannelCheckResult::tooManyChannels },
         { temp.file ("junk.wav"), false, 0, ChannelCheckResult::unreadable },
-        { temp.file ("none.wav"), false, 0, ChannelCheckResult::notARegularFile },
-        { temp.path(), false, 0, ChannelCheckResult::notARegularFile },
+        { temp.file ("none.wav"), false, 0, ChannelCheckResult::notFound },
+        { temp.path(), false, 0, ChannelCheckResult::notFound },
     };
     for (const auto& c : cases)
     {
@@ -302,5 +307,122 @@ TEST (AnalysisOptionsFor, TakesTheMeasuringSettingsAndLeavesTheRestAtDefaults)
         EXPECT_FALSE (o.clampToFullScale);
         EXPECT_FALSE (o.collectWaveform);
         EXPECT_EQ (o.cancelFlag, nullptr);
+    }
+}
+
+TEST_F (FileAnalysisTest, AFileEndingBeforeItsHeaderLengthIsRefusedNeverPaddedWithSilence)
+{
+    const auto tenSeconds = sine (2, 44100, 10.0, 440.0, 0.5);
+    for (auto name : { "whole.wav", "cut.wav", "few.wav", "claims.wav" })
+        ASSERT_TRUE (writeAudioFile (temp.file (name), tenSeconds, 44100, 16));
+    for (auto name : { "whole.flac", "cut.flac" })
+        ASSERT_TRUE (writeAudioFile (temp.file (name), tenSeconds, 44100, 16));
+    for (auto name : { "whole.aif", "cut.aif" })
+        ASSERT_TRUE (writeAudioFile (temp.file (name), tenSeconds, 44100, 24));
+    ASSERT_TRUE (writeAudioFile (temp.file ("short.wav"), sine (2, 44100, 1.0, 440.0, 0.5), 44100, 16));
+    keepFirstBytes (temp.file ("cut.wav"), 100000);
+    keepFirstBytes (temp.file ("few.wav"), temp.file ("few.wav").getSize() - 2); // only the last frame is short
+    keepFirstBytes (temp.file ("cut.flac"), 60000);
+    keepFirstBytes (temp.file ("cut.aif"), 500000);
+    setWavDataSize (temp.file ("short.wav"), 0x7FFF0000); // would read as 3 hours, nearly all zeros
+
+    for (int mode : { 0, 1 })
+    {
+        AnalysisOptions o;
+        o.mode = mode;
+        for (auto name : { "whole.wav", "whole.flac", "whole.aif" })
+            EXPECT_TRUE (measure (temp.file (name), o).valid) << name;
+        for (auto name : { "cut.wav", "few.wav", "cut.flac", "cut.aif", "short.wav" })
+        {
+            const auto m = measure (temp.file (name), o);
+            EXPECT_FALSE (m.valid) << name;
+            EXPECT_FALSE (m.silent()) << name;
+            EXPECT_EQ (m.failure, MeasurementFailure::truncated) << name;
+        }
+    }
+}
+
+TEST_F (FileAnalysisTest, OnlyRegularFilesAreOpenedAndNoOpenBlocks)
+{
+    // Opening a FIFO for reading waits for a writer that never comes: it must be refused instead.
+    const auto fifo = temp.file ("pipe.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0644), 0);
+
+    const auto m = measure (fifo);
+    EXPECT_FALSE (m.valid);
+    EXPECT_EQ (m.failure, MeasurementFailure::notRegularFile);
+    const auto check = checkChannels (formats, fifo);
+    EXPECT_FALSE (check.ok);
+    EXPECT_EQ (check.failure, ChannelCheckResult::notARegularFile);
+    EXPECT_EQ (measure (juce::File ("/dev/zero.wav")).failure, MeasurementFailure::fileNotFound);
+}
+
+TEST_F (FileAnalysisTest, AFileChangedSinceItWasMeasuredFailsAsChanged)
+{
+    const auto file = temp.file ("take.wav");
+    ASSERT_TRUE (writeAudioFile (file, sine (2, 44100, 1.0, 440.0, 0.5), 44100, 16));
+    const auto first = measure (file);
+    ASSERT_TRUE (first.valid);
+    ASSERT_TRUE (first.source.isSet());
+
+    AnalysisOptions o;
+    o.expectedSource = first.source;
+    EXPECT_TRUE (measure (file, o).valid) << "the same file, untouched";
+
+    const auto replacement = temp.file ("other.wav");
+    ASSERT_TRUE (writeAudioFile (replacement, sine (2, 44100, 1.0, 440.0, 0.1), 44100, 16));
+    ASSERT_TRUE (replacement.moveFileTo (file));
+    const auto m = measure (file, o);
+    EXPECT_FALSE (m.valid);
+    EXPECT_EQ (m.failure, MeasurementFailure::changedSinceMeasured);
+}
+
+TEST_F (FileAnalysisTest, AFileCutShortWhileItIsReadFails)
+{
+    // Long enough that the cut lands while the meters still read; a faster machine skips.
+    const auto file = temp.file ("long.flac");
+    ASSERT_TRUE (writeLongStereoFile (file, 240.0, 44100.0, 16));
+    std::atomic<bool> measured { false }, cutWhileReading { false };
+    std::thread cutter ([&] {
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        keepFirstBytes (file, file.getSize() / 4);
+        cutWhileReading = ! measured.load();
+    });
+    const auto m = measure (file);
+    measured = true;
+    cutter.join();
+    if (! cutWhileReading)
+        GTEST_SKIP() << "the file was measured before the cut";
+    EXPECT_FALSE (m.valid);
+    EXPECT_TRUE (m.failure == MeasurementFailure::changedWhileRead || m.failure == MeasurementFailure::readFailed)
+        << measurementFailureText (m.failure);
+}
+
+TEST_F (FileAnalysisTest, NonFiniteSamplesFailTheMeasurementAndLeaveNoNonNumber)
+{
+    const struct
+    {
+        const char* name;
+        float value;
+    } cases[] = { { "plus.wav", std::numeric_limits<float>::infinity() },
+                  { "minus.wav", -std::numeric_limits<float>::infinity() },
+                  { "nan.wav", std::numeric_limits<float>::quiet_NaN() } };
+    for (const auto& c : cases)
+    {
+        auto signal = sine (2, 44100, 2.0, 440.0, 0.25);
+        signal[1][30000] = c.value;
+        ASSERT_TRUE (writeAudioFile (temp.file (c.name), signal, 44100, 32));
+        for (int mode : { 0, 1 })
+        {
+            SCOPED_TRACE (juce::String (c.name) + " mode " + juce::String (mode));
+            AnalysisOptions o;
+            o.mode = mode;
+            const auto m = measure (temp.file (c.name), o);
+            EXPECT_FALSE (m.valid);
+            EXPECT_FALSE (m.silent());
+            EXPECT_EQ (m.failure, MeasurementFailure::nonFiniteSamples);
+            for (double v : { m.rmsLinear, m.rmsDbfs, m.lufs, m.peakLinear, m.peakDb, m.samplePeakDb })
+                EXPECT_TRUE (std::isfinite (v)) << v;
+        }
     }
 }

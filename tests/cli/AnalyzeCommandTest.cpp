@@ -120,6 +120,7 @@ TEST (AnalyzeCommandUsage, UsageErrorsExitTwoWithOneLineReason)
     const juce::StringArray cases[] = { { "analyze" },
                                         { "analyze", "--threshold" },
                                         { "analyze", "--threshold", "loud", "a.wav" },
+                                        { "analyze", "--threshold", "50", "a.wav" },
                                         { "analyze", "--bogus", "a.wav" },
                                         { "frobnicate" } };
     for (const auto& args : cases)

@@ -3,7 +3,12 @@
 #include "support/FileSizeLimit.h"
 #include "texts/FailureTexts.h"
 
+#include "analysis/SourceInputStream.h"
+
+#include <sys/stat.h>
+
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <system_error>
@@ -115,6 +120,29 @@ const FaultCase faultCases[] = {
           entry = t.faultySource ({ 2, {} });
           return Texts { "Failed to read source audio", juce::String::fromUTF8 ("读取源音频失败") };
       } },
+    { "SourceEndsBeforeItsHeaderLength", true,
+      [] (WriterFaultTest& t, FileEntry& entry, AppSettings&) {
+          entry = t.source ("take.wav", t.tones());
+          keepFirstBytes (entry.file, entry.file.getSize() / 2);
+          return Texts { "Source file ends before the length its header gives",
+                         juce::String::fromUTF8 ("源文件比其文件头所写的长度短") };
+      } },
+    { "SourceChangedSinceItWasMeasured", true,
+      [] (WriterFaultTest& t, FileEntry& entry, AppSettings&) {
+          entry = t.source ("take.wav", t.tones());
+          entry.measuredSource = sourceStampOf (entry.file).value_or (SourceStamp {});
+          const auto other = t.source ("other.wav", sine (2, 48000.0, 1.5, 220.0, 0.1));
+          other.file.moveFileTo (entry.file);
+          return Texts { "Source file changed since it was measured", juce::String::fromUTF8 ("源文件在测量之后被更改") };
+      } },
+    { "SourceHoldsInfiniteSamples", true,
+      [] (WriterFaultTest& t, FileEntry& entry, AppSettings&) {
+          auto signal = t.tones();
+          signal[0][50000] = std::numeric_limits<float>::infinity();
+          entry = t.source ("take.wav", signal, 48000.0, 32);
+          return Texts { "Source holds samples that are not numbers (NaN or infinite)",
+                         juce::String::fromUTF8 ("源文件含有非数值采样（NaN 或无穷大）") };
+      } },
     { "DiskFull", true,
       [] (WriterFaultTest& t, FileEntry& entry, AppSettings&) {
           entry = t.source ("take.wav", t.tones());
@@ -166,3 +194,37 @@ TEST_F (WriterFixture, CancelledBeforeAnythingIsWrittenLeavesNoTarget)
     EXPECT_EQ (filesBelow (root().getChildFile ("Album_leveled_-23.0LUFS")), juce::StringArray());
 }
 } // namespace
+
+TEST_F (WriterFixture, ASourceCutShortDuringTheWriteFailsAndLeavesNoFile)
+{
+    auto entry = source ("take.wav", sine (2, 48000.0, 3.0, 440.0, 0.5));
+    const auto faulty = entry.file.withFileExtension ("faulty");
+    ASSERT_TRUE (entry.file.moveFileTo (faulty));
+    entry.file = faulty;
+    entry.measuredSource = sourceStampOf (faulty).value_or (SourceStamp {});
+    formats.registerFormat (new FaultyAudioFormat ({ -1, [&] (int read) {
+                                if (read == 2)
+                                    keepFirstBytes (faulty, faulty.getSize() / 3);
+                            } }),
+                            false);
+
+    const auto result = write (entry, exportSettings());
+
+    EXPECT_FALSE (result.ok);
+    EXPECT_EQ (result.error, "Source file changed since it was measured");
+    EXPECT_EQ (filesBelow (root()), juce::StringArray { "take.faulty" }) << "no copy and no temporary file";
+}
+
+TEST_F (WriterFixture, ASourceThatIsNotARegularFileIsRefusedWithoutBlocking)
+{
+    FileEntry entry;
+    entry.file = root().getChildFile ("pipe.wav");
+    ASSERT_TRUE (root().createDirectory());
+    ASSERT_EQ (::mkfifo (entry.file.getFullPathName().toRawUTF8(), 0644), 0);
+
+    const auto result = write (entry, exportSettings());
+
+    EXPECT_FALSE (result.ok);
+    EXPECT_EQ (result.error, "Source is not a regular file");
+    EXPECT_FALSE (root().getChildFile ("Album_leveled_-23.0LUFS").exists());
+}

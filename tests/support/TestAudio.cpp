@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+
+#include <unistd.h>
 
 TempFolder::TempFolder()
     // A unique name: tests run in parallel processes.
@@ -168,4 +171,25 @@ bool writeLongStereoFile (const juce::File& file, double seconds, double sampleR
             return false;
     }
     return true;
+}
+
+void keepFirstBytes (const juce::File& file, juce::int64 bytes)
+{
+    ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) bytes), 0) << file.getFullPathName();
+}
+
+void setWavDataSize (const juce::File& file, juce::uint32 size)
+{
+    juce::MemoryBlock data;
+    ASSERT_TRUE (file.loadFileAsData (data));
+    const auto* bytes = static_cast<const char*> (data.getData());
+    for (size_t i = 12; i + 8 <= data.getSize(); ++i)
+        if (std::memcmp (bytes + i, "data", 4) == 0)
+        {
+            const auto le = juce::ByteOrder::swapIfBigEndian (size);
+            data.copyFrom (&le, (int) i + 4, 4);
+            ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+            return;
+        }
+    FAIL() << "no data chunk in " << file.getFullPathName();
 }

@@ -60,3 +60,9 @@ std::vector<std::vector<int>> readRawSamples (const juce::File& file);
 
 /** The file's samples as floats, one vector per channel; empty when it cannot be read. */
 Signal readAudioFile (const juce::File& file);
+
+/** Keeps the first bytes of a file and drops the rest, as a cut-off download or `head -c` does. */
+void keepFirstBytes (const juce::File& file, juce::int64 bytes);
+
+/** Patches a WAV file's data chunk size, so that the header claims more (or less) than is there. */
+void setWavDataSize (const juce::File& file, juce::uint32 size);

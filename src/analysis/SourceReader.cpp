@@ -1,0 +1,85 @@
+#include "analysis/SourceReader.h"
+
+#include "analysis/FlacLengthCheck.h"
+
+namespace
+{
+SourceProblem problemFor (SourceInputStream::Failure failure)
+{
+    switch (failure)
+    {
+        case SourceInputStream::Failure::none: return SourceProblem::none;
+        case SourceInputStream::Failure::notFound: return SourceProblem::notFound;
+        case SourceInputStream::Failure::notRegularFile: return SourceProblem::notRegularFile;
+        case SourceInputStream::Failure::permissionDenied: return SourceProblem::permissionDenied;
+        case SourceInputStream::Failure::unreadable:
+        default: return SourceProblem::unsupported;
+    }
+}
+
+bool isUncompressed (const juce::AudioFormatReader& reader)
+{
+    return reader.getFormatName() == "WAV file" || reader.getFormatName() == "AIFF file";
+}
+} // namespace
+
+SourceReader::SourceReader (juce::AudioFormatManager& formats, const juce::File& f)
+    : file (f)
+{
+    // As AudioFormatManager::createReaderFor (File) does: the formats that claim the extension, in
+    // order, each on a fresh stream.
+    for (auto* format : formats)
+    {
+        if (! format->canHandleFile (file))
+            continue;
+        auto in = std::make_unique<SourceInputStream> (file);
+        if (! in->openedOk())
+        {
+            openProblem = problemFor (in->failure());
+            return;
+        }
+        auto* raw = in.get();
+        if (auto* r = format->createReaderFor (in.release(), true))
+        {
+            formatReader.reset (r);
+            stream = raw;
+            stream->forgetShortReads();
+            stampWhenOpened = stream->stampAtOpen();
+            openProblem = SourceProblem::none;
+            return;
+        }
+    }
+    openProblem = file.isDirectory() || ! file.exists() ? SourceProblem::notFound : SourceProblem::unsupported;
+}
+
+SourceProblem SourceReader::checkDeclaredLength()
+{
+    if (formatReader == nullptr)
+        return openProblem;
+    const auto& r = *formatReader;
+    if (isUncompressed (r))
+    {
+        // The sample bytes alone, without any header, must fit in the file.
+        const auto bytesPerFrame = (juce::int64) r.numChannels * (juce::int64) ((r.bitsPerSample + 7) / 8);
+        if (r.lengthInSamples > stream->getTotalLength() / std::max<juce::int64> (1, bytesPerFrame))
+            return SourceProblem::truncated;
+    }
+    else if (r.getFormatName() == "FLAC file")
+    {
+        if (! flacHoldsFrame (stream->descriptor(), r.lengthInSamples - 1))
+            return SourceProblem::truncated;
+    }
+    return SourceProblem::none;
+}
+
+SourceProblem SourceReader::checkAfterReading() const
+{
+    if (formatReader == nullptr)
+        return openProblem;
+    if (stream->ranShort() && isUncompressed (*formatReader))
+        return SourceProblem::truncated;
+    const auto now = sourceStampOf (file);
+    if (! now.has_value() || *now != stampWhenOpened)
+        return SourceProblem::changed;
+    return SourceProblem::none;
+}
