@@ -1,6 +1,7 @@
 #include "analysis/Analysis.h"
 #include "support/BothLanguages.h"
 #include "texts/UiLanguage.h"
+#include "texts/Words.h"
 
 #include <gtest/gtest.h>
 
@@ -115,4 +116,30 @@ TEST_F (OffTargetTextTest, SignAndOneDecimal)
         { [] { return offTargetText (-12.04); }, "Off target -12.0 dB", "偏离目标 -12.0 dB" },
         { [] { return offTargetText (3.0); }, "Off target +3.0 dB", "偏离目标 +3.0 dB" },
     });
+}
+
+TEST_F (LevelVerdictTest, AMissKeepsThePlansReasonBesideItsDeviation)
+{
+    AppSettings s;
+    s.targetMode = AppSettings::modeLufs;
+    s.targetLufs = -16.0f;
+    const juce::String reason ("Gain clamped");
+    const auto join = juce::String::fromUTF8 (Words::messageJoin);
+
+    auto missed = makeLevelCheck (result (true, -20.0, -10.0), s);
+    addPlanReason (missed, reason);
+    EXPECT_EQ (missed.message, offTargetText (-4.0) + join + reason);
+
+    auto onTarget = makeLevelCheck (result (true, -16.0, -10.0), s);
+    addPlanReason (onTarget, reason);
+    EXPECT_EQ (onTarget.message, "") << "nothing missed, nothing to explain";
+
+    LevelCheck failed;
+    failed.message = "Failed to read audio";
+    addPlanReason (failed, reason);
+    EXPECT_EQ (failed.message, "Failed to read audio");
+
+    auto noReason = makeLevelCheck (result (true, -20.0, -10.0), s);
+    addPlanReason (noReason, {});
+    EXPECT_EQ (noReason.message, offTargetText (-4.0));
 }
