@@ -47,6 +47,10 @@ AppController::~AppController()
 void AppController::shutdown()
 {
     aliveToken->store (false);
+    // Timers already set would still call listeners: a progress report or the busy indicator's end
+    // must not reach anyone after shutdown.
+    progressDelivery.cancel();
+    busyOff.cancel();
     runner->cancel();
     if (! previewShutDown)
     {
@@ -257,6 +261,7 @@ void AppController::clearBatch()
         const juce::ScopedLock sl (lock);
         state.entries.clear();
         state.batchRoot.clear();
+        state.passedOver.clear();
         clearPreviewResults();
         endJobFields();
         composeIdleSummary();
@@ -346,6 +351,12 @@ ExportSummary AppController::lastExport() const
 {
     const juce::ScopedLock sl (lock);
     return state.lastExport;
+}
+
+std::vector<PassedOverFile> AppController::passedOver() const
+{
+    const juce::ScopedLock sl (lock);
+    return state.passedOver;
 }
 
 void AppController::withEntries (const std::function<void (const std::vector<FileEntry>&)>& reader) const
