@@ -38,11 +38,26 @@ juce::var makeEntryList (const std::vector<FileEntry>& entries, const WaveformFi
     return list;
 }
 
+juce::var makePassedOverList (const std::vector<PassedOverFile>& files)
+{
+    juce::Array<juce::var> list;
+    for (const auto& f : files)
+    {
+        juce::DynamicObject::Ptr o = new juce::DynamicObject();
+        o->setProperty ("path", f.path);
+        o->setProperty ("reason", f.reason);
+        list.add (o.get());
+    }
+    return list;
+}
+
 juce::var makeFullDocument (const StateReadings& r, juce::var entryList)
 {
     auto o = makeHead (r, r.jobKind);
     if (r.lastExport.present)
         o->setProperty ("lastExport", makeLastExportObject (r.lastExport));
+    if (! r.passedOver.empty())
+        o->setProperty ("passedOver", makePassedOverList (r.passedOver));
     o->setProperty ("appVersion", r.appVersion);
     o->setProperty ("settings", makeSettingsObject (r.settings, r.darkTheme));
     o->setProperty ("entries", std::move (entryList));

@@ -19,6 +19,7 @@ StateReadings readState (const AppController& controller)
     r.batchPreviewed = controller.isBatchPreviewed();
     r.paramsDirty = controller.isParamsDirty();
     r.lastExport = controller.lastExport();
+    r.passedOver = controller.passedOver();
     r.appVersion = currentApplicationVersion();
     r.darkTheme = controller.isDarkTheme();
     return r;

@@ -3,6 +3,7 @@
 #include "controller/ExportSummary.h"
 #include "controller/JobKind.h"
 #include "controller/StatusLevel.h"
+#include "jobs/ImportResult.h"
 #include "settings/AppSettings.h"
 
 #include <juce_core/juce_core.h>
@@ -28,6 +29,7 @@ struct StateReadings
     bool batchPreviewed = false;
     bool paramsDirty = false;
     ExportSummary lastExport;
+    std::vector<PassedOverFile> passedOver;
     juce::String appVersion;
     AppSettings settings;
     bool darkTheme = false;       // the effective theme

@@ -73,5 +73,9 @@ juce::String unusedInputReason (const InputPath& input, const std::vector<FileEn
     const auto check = checkChannels (formats, input.target);
     if (check.failure == ChannelCheckResult::tooManyChannels)
         return {}; // the controller's multichannel notice has told the user
+    if (check.failure == ChannelCheckResult::permissionDenied)
+        return "permission denied";
+    if (check.failure == ChannelCheckResult::notARegularFile)
+        return "not a regular file (a pipe, socket or device)";
     return "cannot be read as audio";
 }

@@ -1,5 +1,6 @@
 #include "cli/LevelCommand.h"
 
+#include "cli/EmptyFolderTidy.h"
 #include "cli/InputPaths.h"
 #include "cli/InterruptSignals.h"
 #include "cli/LevelRequest.h"
@@ -66,9 +67,11 @@ int runLevelCommand (const juce::StringArray& args, std::ostream& out, std::ostr
     }
 
     juce::File outputFolder;
+    juce::Array<juce::File> madeForOutput; // removed again at the end when the run left them empty
     if (request.outputDirectory.has_value())
     {
         outputFolder = workingFolder.getChildFile (*request.outputDirectory);
+        madeForOutput = EmptyFolderTidy::missingFoldersUpTo (outputFolder);
         if (const auto problem = prepareOutputFolder (outputFolder, request.dryRun); problem.isNotEmpty())
         {
             err << prefix << problem << "\n";
@@ -98,5 +101,7 @@ int runLevelCommand (const juce::StringArray& args, std::ostream& out, std::ostr
     run.start ([] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
     juce::MessageManager::getInstance()->runDispatchLoop();
     controller.shutdown();
+    if (! request.dryRun)
+        EmptyFolderTidy::removeEmpty (madeForOutput);
     return run.exitStatus();
 }

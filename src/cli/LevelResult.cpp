@@ -19,6 +19,7 @@ inline constexpr LocalisedText verdict { "Verdict", "结论" };
 inline constexpr LocalisedText message { "Message", "备注" };
 inline constexpr LocalisedText notVerified { "Not verified", "未复测" };
 inline constexpr LocalisedText offTarget { "Off target", "超差" };
+inline constexpr LocalisedText passedOver { "Passed over", "未导入" };
 inline constexpr LocalisedText exportFolder { "Export folder: ", "导出文件夹：" };
 inline constexpr LocalisedText wouldExportTo { "Would export to: ", "将导出到：" };
 inline constexpr LocalisedText report { "Report: ", "报告：" };
@@ -86,6 +87,8 @@ void printLevelResult (const LevelResult& result, const juce::File& workingFolde
                       tr (CliWords::peakAfter), tr (CliWords::verdict), tr (CliWords::message) });
     for (const auto& e : result.entries)
         rows.push_back (rowOf (e, result.settings, workingFolder));
+    for (const auto& f : result.passedOver)
+        rows.push_back ({ shownPath (juce::File (f.path), workingFolder), "-", "-", "-", "-", tr (CliWords::passedOver), f.reason });
     printTextTable (rows, firstNumberColumn, lastNumberColumn, out);
 
     out << "\n" << result.statusText << "\n";

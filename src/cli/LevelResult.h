@@ -2,6 +2,7 @@
 
 #include "batch/FileEntry.h"
 #include "controller/ExportSummary.h"
+#include "jobs/ImportResult.h"
 #include "settings/AppSettings.h"
 
 #include <juce_core/juce_core.h>
@@ -13,6 +14,7 @@
 struct LevelResult
 {
     std::vector<FileEntry> entries;
+    std::vector<PassedOverFile> passedOver; // rows of their own after the entries
     AppSettings settings;
     juce::String statusText;
     ExportSummary lastExport;
@@ -22,7 +24,8 @@ struct LevelResult
 
 /**
     The per-file table (file, level before, gain, level after from the verified or else the
-    processed check, peak after, verdict, message), then the status line, the export folder and
+    processed check, peak after, verdict, message), one row for each file the import passed over
+    with its reason, then the status line, the export folder and
     the report. Texts in the current UI language; files shown relative to the working folder when
     inside it. Any thread.
 */

@@ -1,5 +1,6 @@
 #include "cli/LevelRun.h"
 
+#include "bridge/ProtocolWords.h"
 #include "bridge/StateDocument.h"
 #include "cli/InterruptSignals.h"
 #include "cli/LevelOptions.h"
@@ -25,6 +26,19 @@ juce::String jobWord (JobKind kind)
         case JobKind::none:
         default: return {};
     }
+}
+
+// The in-memory check marks what it rendered done; a dry run writes nothing, so its entries stay
+// as planned (analyzed, or warning when the plan gave a reason) in what it prints.
+void showCheckedAsPlanned (const juce::var& document, const std::vector<FileEntry>& entries)
+{
+    auto* list = document["entries"].getArray();
+    if (list == nullptr)
+        return;
+    for (int i = 0; i < list->size() && i < (int) entries.size(); ++i)
+        if (const auto& e = entries[(size_t) i]; e.status == EntryStatus::done)
+            if (auto* object = (*list)[i].getDynamicObject())
+                object->setProperty ("status", entryStatusWord (e.planReason.isEmpty() ? EntryStatus::analyzed : EntryStatus::warning));
 }
 
 std::vector<FileEntry> entriesOf (const AppController& controller)
@@ -119,6 +133,7 @@ void LevelRun::afterPreview()
         return;
     }
     stage = Stage::exporting;
+    exportFolderTidy.emplace (exportFolder (controller.settings(), controller.batchRoot()));
     // Refused (only a state notification) when the check rendered nothing; the next step then finishes.
     controller.exportAll();
 }
@@ -153,6 +168,12 @@ void LevelRun::finish()
     const auto entries = entriesOf (controller);
     const bool anyFailed = std::any_of (entries.begin(), entries.end(), [] (const FileEntry& e) { return e.status == EntryStatus::failed; });
     const bool reportFailed = controller.lastExport().reportError.isNotEmpty();
+    const auto passedOver = controller.passedOver();
+    // A file that could not be read failed the run; a refused multichannel file and a folder passed
+    // over by the export-folder rule (most often the output of an earlier run) did not.
+    const bool anyUnreadable = std::any_of (passedOver.begin(), passedOver.end(), [] (const PassedOverFile& f) {
+        return f.kind == PassedOverFile::Kind::unreadable;
+    });
     const int levelled = levelledCount (entries);
 
     progress.clear();
@@ -165,7 +186,7 @@ void LevelRun::finish()
     else if (! entries.empty())
         printResult (entries);
 
-    status = (anyFailed || reportFailed || inputProblem || levelled == 0) ? 1 : 0;
+    status = (anyFailed || reportFailed || inputProblem || anyUnreadable || levelled == 0) ? 1 : 0;
     end();
 }
 
@@ -180,6 +201,9 @@ void LevelRun::finishCancelled (int signalNumber)
 
 void LevelRun::end()
 {
+    // A cancel, a failure or nothing to write leaves no empty folder of ours behind.
+    if (exportFolderTidy.has_value())
+        exportFolderTidy->removeEmptyNewFolders();
     stage = Stage::finished;
     stopTimer();
     cancelPendingUpdate();
@@ -191,6 +215,7 @@ void LevelRun::printResult (const std::vector<FileEntry>& entries)
 {
     LevelResult result;
     result.entries = entries;
+    result.passedOver = controller.passedOver();
     result.settings = controller.settings();
     result.statusText = controller.statusText();
     result.lastExport = controller.lastExport();
@@ -208,6 +233,8 @@ void LevelRun::printStateDocument()
 {
     // The page's document as it stands at the end, without the waveforms, which only a page draws.
     const auto document = makeStateDocument (controller, [] (int, const FileEntry&) { return false; });
+    if (request.dryRun)
+        showCheckedAsPlanned (document, entriesOf (controller));
     streams.out << juce::JSON::toString (document, true) << "\n";
     streams.out.flush();
 }

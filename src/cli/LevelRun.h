@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/EmptyFolderTidy.h"
 #include "cli/InputPaths.h"
 #include "cli/LevelRequest.h"
 #include "cli/ProgressLine.h"
@@ -8,6 +9,7 @@
 #include <juce_events/juce_events.h>
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -85,6 +87,7 @@ private:
     ProgressLine& progress;
     std::function<void()> onFinished;
     Stage stage = Stage::analysing;
+    std::optional<EmptyFolderTidy> exportFolderTidy; // taken as the export starts
     bool inputProblem = false;
     bool cancelledExport = false;
     int status = 1;

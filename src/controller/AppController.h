@@ -165,6 +165,8 @@ public:
     AppSettings settings() const;
     juce::String batchRoot() const;
     ExportSummary lastExport() const;
+    /** What the last import found and did not take, with its reasons; cleared with the batch. */
+    std::vector<PassedOverFile> passedOver() const;
     /** Runs the function with the batch while the lock is held; it must not call commands. */
     void withEntries (const std::function<void (const std::vector<FileEntry>&)>& reader) const;
     /** Copies the entry with that id (its index as a plain decimal, surrounding blanks allowed). */
@@ -206,6 +208,7 @@ private:
         bool exportReady = false;
         bool paramsDirty = false; // reported only: nothing sets it
         ExportSummary lastExport;
+        std::vector<PassedOverFile> passedOver; // by the last import
         // What each entry a preview-process or export job took up showed before, for a cancel.
         std::map<int, std::pair<EntryStatus, juce::String>> statusBeforeJob;
     };

@@ -44,6 +44,7 @@ void AppController::onImportFinished (int token, BackgroundJobRunner::ImportResu
     bool keptAny = false;
     {
         const juce::ScopedLock sl (lock);
+        state.passedOver = std::move (result.passedOver);
         auto kept = keepNewEntries (state.entries, std::move (result.entries));
         keptAny = ! kept.empty();
         if (! keptAny)

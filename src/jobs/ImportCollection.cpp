@@ -2,11 +2,33 @@
 
 #include "analysis/FileAnalysis.h"
 #include "jobs/ImportPath.h"
+#include "texts/Words.h"
 
 #include <algorithm>
 
 namespace
 {
+namespace PassOverWords
+{
+inline constexpr LocalisedText permissionDenied { "Permission denied", "没有读取权限" };
+inline constexpr LocalisedText notRegularFile { "Not a regular file (a pipe, socket or device)", "不是普通文件（管道、套接字或设备）" };
+inline constexpr LocalisedText unreadable { "Unsupported or unreadable format", "格式不受支持或无法读取" };
+inline constexpr LocalisedText exportFolder { "Folder named like an export folder (\"_leveled\"): not imported",
+                                              "文件夹名称与导出文件夹相同（“_leveled”）：未导入" };
+} // namespace PassOverWords
+
+juce::String passOverReason (const ChannelCheckResult& check)
+{
+    switch (check.failure)
+    {
+        case ChannelCheckResult::permissionDenied: return tr (PassOverWords::permissionDenied);
+        case ChannelCheckResult::notARegularFile: return tr (PassOverWords::notRegularFile);
+        case ChannelCheckResult::tooManyChannels:
+            return "Unsupported channel count: " + juce::String (check.channels) + " (only mono and stereo are supported)";
+        default: return tr (PassOverWords::unreadable);
+    }
+}
+
 // The folders the export writes its levelled copies into.
 bool isExportFolderName (const juce::String& name)
 {
@@ -84,8 +106,13 @@ private:
 
         if (item.isDirectory())
         {
-            if (item != base && (item.isSymbolicLink() || isExportFolderName (item.getFileName())))
+            if (item != base && item.isSymbolicLink())
                 return;
+            if (item != base && isExportFolderName (item.getFileName()))
+            {
+                result.passedOver.push_back ({ item.getFullPathName(), tr (PassOverWords::exportFolder), PassedOverFile::Kind::exportFolder });
+                return;
+            }
 
             for (const auto& child : childrenByName (item))
                 walk (child, base);
@@ -110,9 +137,16 @@ private:
             entry.groupKey = groupKey;
             result.entries.push_back (std::move (entry));
         }
-        else if (check.failure == ChannelCheckResult::tooManyChannels)
+        else
         {
-            result.multichannelFiles.emplace_back (file.getFullPathName(), check.channels);
+            if (check.failure == ChannelCheckResult::tooManyChannels)
+                result.multichannelFiles.emplace_back (file.getFullPathName(), check.channels);
+            // A path given that names nothing was never found, so it is not passed over.
+            if (check.failure != ChannelCheckResult::notFound)
+                result.passedOver.push_back ({ file.getFullPathName(), passOverReason (check),
+                                               check.failure == ChannelCheckResult::tooManyChannels
+                                                   ? PassedOverFile::Kind::multichannel
+                                                   : PassedOverFile::Kind::unreadable });
         }
     }
 

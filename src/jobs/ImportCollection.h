@@ -11,7 +11,10 @@
     Folders are walked depth first, each folder's items by name (natural order, ignoring case, as
     file managers list them), hidden files included; symbolic-link sub-folders and the export's own output folders are passed over. Only mono and stereo files
     with an extension the registered formats claim become entries; files with three or more
-    channels are listed in multichannelFiles. Unusable paths are simply not collected.
+    channels are listed in multichannelFiles. Every file with such an extension that is not taken
+    (unreadable, permission denied, not a regular file, too many channels) and every folder passed
+    over by the export-folder rule is listed in passedOver with its reason; paths that name nothing
+    are not collected.
 
     Runs on the runner's thread with a format manager of its own (basic formats registered).
     Both flags are only read, before every path and every item of a walk; either set stops

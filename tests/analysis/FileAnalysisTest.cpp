@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
@@ -425,4 +427,36 @@ TEST_F (FileAnalysisTest, NonFiniteSamplesFailTheMeasurementAndLeaveNoNonNumber)
                 EXPECT_TRUE (std::isfinite (v)) << v;
         }
     }
+}
+
+TEST_F (FileAnalysisTest, AFileTheUserCannotReadSaysPermissionDenied)
+{
+    const auto file = temp.file ("locked.wav");
+    ASSERT_TRUE (writeAudioFile (file, sine (2, 44100, 0.5, 440.0, 0.5), 44100, 16));
+    ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0), 0);
+    ASSERT_EQ (::chmod (temp.path().getFullPathName().toRawUTF8(), 0755), 0);
+
+    // Root reads anything: the check runs as an unprivileged user in a child process then.
+    const auto outcome = [&] {
+        const auto m = measure (file);
+        const auto check = checkChannels (formats, file);
+        return m.message == "Permission denied" && check.failure == ChannelCheckResult::permissionDenied ? 0 : 1;
+    };
+    if (::geteuid() != 0)
+    {
+        EXPECT_EQ (outcome(), 0);
+        return;
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        if (::setgid (65534) != 0 || ::setuid (65534) != 0)
+            ::_exit (2);
+        ::_exit (outcome());
+    }
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 0) << "2: could not become an unprivileged user";
 }

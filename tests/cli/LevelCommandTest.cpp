@@ -161,6 +161,17 @@ TEST_F (LevelFixture, OutputOptionPutsTheTreeThereAndADryRunWritesNothing)
     EXPECT_TRUE (dry.out.contains ("Would export to: " + elsewhere.getChildFile ("Album_leveled_-18.0RMS").getFullPathName()))
         << dry.out;
 
+    // Its document keeps the entries as planned: nothing was written, so nothing is done.
+    const auto document = documentOf (level ({ "--dry-run", "--json", "--output", "Out/Levelled", "Album" }));
+    ASSERT_NE (document["entries"].getArray(), nullptr);
+    juce::StringArray statuses;
+    for (const auto& entry : *document["entries"].getArray())
+        statuses.add (entry["status"].toString());
+    EXPECT_FALSE (statuses.contains ("done")) << statuses.joinIntoString (" ");
+    EXPECT_TRUE (statuses.contains ("analyzed")) << statuses.joinIntoString (" ");
+    EXPECT_TRUE (statuses.contains ("warning")) << "peaky.wav was pulled back: " << statuses.joinIntoString (" ");
+    EXPECT_EQ (namesUnder (temp.path()), before);
+
     const auto run = level ({ "--output", "Out/Levelled", "Album" });
     EXPECT_EQ (run.exitCode, 0) << run.err;
     EXPECT_TRUE (elsewhere.getChildFile ("Album_leveled_-18.0RMS/Sub/b.wav").existsAsFile());

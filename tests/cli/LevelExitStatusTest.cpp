@@ -267,3 +267,50 @@ TEST_F (LevelFixture, TheNextExportRemovesTheTemporaryFilesOfAKilledOne)
     EXPECT_EQ (temporaries(), 0);
     EXPECT_EQ (levelled.findChildFiles (juce::File::findFiles, false, "*.flac").size(), 8);
 }
+
+TEST_F (LevelFixture, FilesPassedOverAreNamedWithTheirReasonAndAPipeNeverBlocks)
+{
+    saveUserSettings();
+    ASSERT_TRUE (writeAudioFile (album().getChildFile ("good.wav"), sine (2, 44100, 1.0, 440.0, 0.1), 44100, 16));
+    ASSERT_TRUE (writeAudioFile (album().getChildFile ("six.wav"), sine (6, 44100, 0.5, 440.0, 0.1), 44100, 16));
+    album().getChildFile ("broken.wav").replaceWithText ("not audio");
+    ASSERT_EQ (::mkfifo (album().getChildFile ("pipe.wav").getFullPathName().toRawUTF8(), 0644), 0);
+    ASSERT_TRUE (writeAudioFile (album().getChildFile ("Old_leveled_-20.0RMS/good.wav"), sine (2, 44100, 1.0, 440.0, 0.1),
+                                 44100, 16));
+
+    const auto table = level ({ "--target", "-20", "--verify", "off", "--output", "Out", "Album" });
+    EXPECT_EQ (table.exitCode, 1) << "two files could not be read\n" << table.out << table.err;
+    for (auto expected : { "Album/broken.wav", "Unsupported or unreadable format", "Album/pipe.wav",
+                           "Not a regular file (a pipe, socket or device)", "Album/six.wav", "Unsupported channel count: 6",
+                           "Album/Old_leveled_-20.0RMS", "Folder named like an export folder" })
+        EXPECT_TRUE (table.out.contains (expected)) << expected << "\n" << table.out;
+
+    const auto document = documentOf (level ({ "--target", "-20", "--verify", "off", "--output", "Out", "--json", "Album" }));
+    const auto* passedOver = document["passedOver"].getArray();
+    ASSERT_NE (passedOver, nullptr);
+    EXPECT_EQ (passedOver->size(), 4);
+    EXPECT_EQ ((*passedOver)[0]["path"].toString(), album().getChildFile ("broken.wav").getFullPathName());
+    EXPECT_EQ ((*passedOver)[0]["reason"].toString(), "Unsupported or unreadable format");
+
+    // Given by name, the pipe is refused at once too.
+    const auto pipe = level ({ "--target", "-20", "Album/pipe.wav" });
+    EXPECT_EQ (pipe.exitCode, 1);
+    EXPECT_TRUE (pipe.err.contains ("not a regular file")) << pipe.err;
+}
+
+TEST_F (LevelFixture, ARunThatWritesNothingLeavesNoEmptyFolderBehind)
+{
+    saveUserSettings();
+    // Silent only: nothing to level, so the output folder asked for is not left behind empty.
+    ASSERT_TRUE (writeAudioFile (temp.file ("Quiet/silent.wav"), silence (2, 44100), 44100, 16));
+    const auto silent = level ({ "--output", "New/Deeper", "Quiet" });
+    EXPECT_EQ (silent.exitCode, 1) << silent.out << silent.err;
+    EXPECT_FALSE (temp.file ("New").exists());
+
+    // Every write fails (FLAC has no sample rate this high): the folders the writers made go again.
+    ASSERT_TRUE (writeAudioFile (temp.file ("Fast/Sub/a.wav"), sine (1, 2000000.0, 0.5, 1000.0, 0.5), 2000000.0, 16));
+    const auto failed = level ({ "--format", "flac", "--target", "-20", "Fast" });
+    EXPECT_EQ (failed.exitCode, 1) << failed.out << failed.err;
+    EXPECT_TRUE (failed.out.contains ("Cannot create audio writer")) << failed.out;
+    EXPECT_EQ (namesUnder (temp.file ("Fast")), (juce::StringArray { "Sub", "Sub/a.wav" }));
+}

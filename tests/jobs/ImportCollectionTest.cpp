@@ -2,6 +2,9 @@
 #include "jobs/ImportCollection.h"
 #include "jobs/ImportPath.h"
 #include "support/TestAudio.h"
+#include "texts/UiLanguage.h"
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -299,4 +302,30 @@ TEST_F (ImportCollectionTest, AFlagSetBeforehandCollectsNothing)
     exit = true;
     EXPECT_TRUE (collect ({ a.getFullPathName() }).entries.empty());
     EXPECT_EQ (collect ({ a.getFullPathName() }).rootFolder, "");
+}
+
+TEST_F (ImportCollectionTest, WhatIsPassedOverIsListedWithItsReason)
+{
+    setCurrentUiLanguage (AppSettings::languageEnglish);
+    audio ("Set/good.wav");
+    audio ("Set/six.wav", 6);
+    temp.file ("Set/broken.flac").replaceWithText ("not audio");
+    temp.file ("Set/notes.txt").replaceWithText ("not named like audio: not listed");
+    ASSERT_EQ (::mkfifo (temp.file ("Set/pipe.wav").getFullPathName().toRawUTF8(), 0644), 0);
+    audio ("Set/Live_leveled_by_me/inside.wav");
+
+    const auto r = collect ({ temp.file ("Set").getFullPathName(), temp.file ("Set/missing.wav").getFullPathName() });
+
+    ASSERT_EQ (r.entries.size(), 1u);
+    const auto at = [this] (const char* relative) { return temp.file (relative).getFullPathName(); };
+    const std::vector<PassedOverFile> expected {
+        { at ("Set/broken.flac"), "Unsupported or unreadable format" },
+        { at ("Set/Live_leveled_by_me"), "Folder named like an export folder (\"_leveled\"): not imported",
+          PassedOverFile::Kind::exportFolder },
+        { at ("Set/pipe.wav"), "Not a regular file (a pipe, socket or device)" },
+        { at ("Set/six.wav"), "Unsupported channel count: 6 (only mono and stereo are supported)",
+          PassedOverFile::Kind::multichannel },
+    };
+    EXPECT_EQ (r.passedOver, expected);
+    setCurrentUiLanguage (AppSettings::languageChinese);
 }
