@@ -440,7 +440,7 @@ TEST_F (FileAnalysisTest, AFileTheUserCannotReadSaysPermissionDenied)
     const auto outcome = [&] {
         const auto m = measure (file);
         const auto check = checkChannels (formats, file);
-        return m.message == "Permission denied" && check.failure == ChannelCheckResult::permissionDenied ? 0 : 1;
+        return m.failure == MeasurementFailure::permissionDenied && check.failure == ChannelCheckResult::permissionDenied ? 0 : 1;
     };
     if (::geteuid() != 0)
     {

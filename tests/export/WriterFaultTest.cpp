@@ -211,7 +211,7 @@ TEST_F (WriterFixture, ASourceCutShortDuringTheWriteFailsAndLeavesNoFile)
     const auto result = write (entry, exportSettings());
 
     EXPECT_FALSE (result.ok);
-    EXPECT_EQ (result.error, "Source file changed since it was measured");
+    EXPECT_EQ (result.failure.reason, WriteFailure::Reason::sourceChanged);
     EXPECT_EQ (filesBelow (root()), juce::StringArray { "take.faulty" }) << "no copy and no temporary file";
 }
 
@@ -225,6 +225,6 @@ TEST_F (WriterFixture, ASourceThatIsNotARegularFileIsRefusedWithoutBlocking)
     const auto result = write (entry, exportSettings());
 
     EXPECT_FALSE (result.ok);
-    EXPECT_EQ (result.error, "Source is not a regular file");
+    EXPECT_EQ (writeFailureText (result.failure), "Source is not a regular file");
     EXPECT_FALSE (root().getChildFile ("Album_leveled_-23.0LUFS").exists());
 }
