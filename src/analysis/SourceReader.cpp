@@ -1,6 +1,7 @@
 #include "analysis/SourceReader.h"
 
 #include "analysis/FlacLengthCheck.h"
+#include "analysis/Mp3Gapless.h"
 
 namespace
 {
@@ -15,6 +16,18 @@ SourceProblem problemFor (SourceInputStream::Failure failure)
         case SourceInputStream::Failure::unreadable:
         default: return SourceProblem::unsupported;
     }
+}
+
+// An MP3 decoder's output starts with the encoder's and its own delay and ends with padding: the
+// copy of an MP3 must have the length and alignment that gapless decoders give.
+juce::AudioFormatReader* withoutMp3DelayAndPadding (juce::AudioFormatReader* reader, SourceInputStream& stream)
+{
+    if (reader->getFormatName() != "MP3 file")
+        return reader;
+    const auto span = mp3AudioSpan (stream, reader->lengthInSamples);
+    if (! span.has_value() || span->length < 1)
+        return reader;
+    return new juce::AudioSubsectionReader (reader, span->skip, span->length, true);
 }
 
 bool isUncompressed (const juce::AudioFormatReader& reader)
@@ -41,7 +54,7 @@ SourceReader::SourceReader (juce::AudioFormatManager& formats, const juce::File&
         auto* raw = in.get();
         if (auto* r = format->createReaderFor (in.release(), true))
         {
-            formatReader.reset (r);
+            formatReader.reset (withoutMp3DelayAndPadding (r, *raw));
             stream = raw;
             stream->forgetShortReads();
             stampWhenOpened = stream->stampAtOpen();
