@@ -14,6 +14,28 @@ juce::PropertiesFile::Options fileOptions()
     options.doNotSave = false;
     return options;
 }
+// The properties file does not notice a write that failed part-way (a full disk) and would put a
+// cut-off file in place of good settings. So the values go to a temporary file beside the target,
+// are read back, and replace the settings only when every one of them arrived.
+bool writeVerified (const juce::StringPairArray& values, const juce::File& target)
+{
+    if (target.getParentDirectory().createDirectory().failed())
+        return false;
+    const auto temporary = target.getSiblingFile ("." + target.getFileName() + "-" + juce::Uuid().toString() + ".tmp");
+    bool written = false;
+    {
+        juce::PropertiesFile staged (temporary, fileOptions());
+        for (int i = 0; i < values.size(); ++i)
+            staged.setValue (values.getAllKeys()[i], values.getAllValues()[i]);
+        written = staged.save();
+        staged.setNeedsToBeSaved (false);
+    }
+    written = written && juce::PropertiesFile (temporary, fileOptions()).getAllProperties() == values
+           && temporary.moveFileTo (target);
+    if (! written)
+        temporary.deleteFile();
+    return written;
+}
 } // namespace
 
 SettingsStore::SettingsStore (juce::File applicationDataFolder) : folder (std::move (applicationDataFolder)) {}
@@ -61,8 +83,7 @@ bool SettingsStore::save (const AppSettings& settings) const
     writeSettings (settings, file);
     if (! file.needsToBeSaved())
         return true;
-    const bool written = file.save();
-    // A failed write is not retried when the file object goes.
+    // Never written in place, and a failed write is not retried when the file object goes.
     file.setNeedsToBeSaved (false);
-    return written;
+    return writeVerified (file.getAllProperties(), settingsFile());
 }

@@ -28,14 +28,19 @@ bool UpdatePreferences::saveSkippedVersion (const juce::String& version) const
     object->setProperty ("skippedVersion", normaliseVersion (version));
     const auto text = juce::JSON::toString (juce::var (object.release()), true);
 
+    juce::MemoryOutputStream bytes;
+    bytes.writeText (text, false, false, "\r\n");
     juce::TemporaryFile temporary (file);
     {
         juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk() || ! out.writeText (text, false, false, "\r\n"))
+        if (! out.openedOk() || ! out.write (bytes.getData(), bytes.getDataSize()))
             return false;
         out.flush();
         if (out.getStatus().failed())
             return false;
     }
+    // A write cut short (a full disk) is not reported by the stream: only the size on disk tells.
+    if (temporary.getFile().getSize() != (juce::int64) bytes.getDataSize())
+        return false;
     return temporary.overwriteTargetFileWithTemporary();
 }

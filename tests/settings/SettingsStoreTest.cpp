@@ -1,4 +1,5 @@
 #include "settings/Settings.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestAudio.h"
 
 #include <juce_events/juce_events.h>
@@ -319,4 +320,24 @@ TEST_F (SettingsStoreTest, AnUnwritableFolderKeepsTheSettingsInMemory)
     writeRaw ({ { "targetMode", "1" } }, store.legacySettingsFile());
     EXPECT_TRUE (store.load() == AppSettings());
     EXPECT_TRUE (store.legacySettingsFile().existsAsFile());
+}
+
+TEST_F (SettingsStoreTest, ADiskFullDuringASaveKeepsTheSavedSettingsWhole)
+{
+    AppSettings saved;
+    saved.targetLufs = -16.0f;
+    ASSERT_TRUE (store.save (saved));
+    const auto bytesBefore = store.settingsFile().getSize();
+
+    {
+        const FileSizeLimit full (64); // room for no settings file at all
+        EXPECT_FALSE (store.save (everyFieldChanged()));
+    }
+
+    EXPECT_EQ (store.settingsFile().getSize(), bytesBefore);
+    EXPECT_TRUE (store.load() == saved) << "the file on disk is the one saved before";
+    EXPECT_EQ (store.settingsFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1)
+        << "no temporary file left";
+    EXPECT_TRUE (store.save (everyFieldChanged())) << "usable again once there is room";
+    EXPECT_TRUE (store.load() == everyFieldChanged());
 }

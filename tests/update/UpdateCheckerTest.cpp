@@ -1,5 +1,6 @@
 #include "support/LoopbackHttpServer.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/MessageLoop.h"
 #include "support/TestAudio.h"
 #include "update/UpdateChecker.h"
@@ -390,4 +391,19 @@ TEST_F (UpdateCheckerTest, UnreadablePreferencesSkipNothing)
         EXPECT_FALSE (checker.isSkipped ("0.9.0"));
         EXPECT_FALSE (checker.isSkipped (""));
     }
+}
+
+TEST (UpdatePreferencesFaults, ADiskFullDuringASaveKeepsTheSkippedVersion)
+{
+    TempFolder folder;
+    const UpdatePreferences prefs (folder.path());
+    ASSERT_TRUE (prefs.saveSkippedVersion ("1.2.0"));
+    {
+        const FileSizeLimit full (8); // not even the braces of the object fit
+        EXPECT_FALSE (prefs.saveSkippedVersion ("1.3.0"));
+    }
+    EXPECT_EQ (prefs.loadSkippedVersion(), "1.2.0");
+    EXPECT_EQ (folder.path().getNumberOfChildFiles (juce::File::findFiles), 1) << "no temporary file left";
+    EXPECT_TRUE (prefs.saveSkippedVersion ("1.3.0"));
+    EXPECT_EQ (prefs.loadSkippedVersion(), "1.3.0");
 }
