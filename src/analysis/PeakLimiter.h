@@ -1,0 +1,98 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+/** How much a limiter reduced the gain over what it processed. */
+struct PeakLimiterStats
+{
+    double maxGainReductionDb = 0.0; // the largest reduction, a positive number of dB
+    double limitedShare = 0.0;       // the share of frames reduced by more than 0.01 dB, 0..1
+};
+
+/**
+    A look-ahead true-peak limiter with the channels linked: it holds the output's inter-sample
+    peaks at or under the ceiling, judged as the true-peak meter judges them (the same 4x
+    interpolation filter, the sample peak included).
+
+    The detector finds, for every frame, the gain that brings that frame's true peak to the
+    ceiling. A running minimum of that gain over the look-ahead plus the filter's reach, then a
+    moving average over the look-ahead, reaches the needed gain smoothly before the peak arrives
+    and holds it over every sample the interpolation reads; the release is a one-pole return
+    towards no reduction, so steady tones get a steady gain and the level recovers between hits.
+    The audio is delayed by getLatencyFrames(); processAligned() hides the delay for whole files.
+
+    Deterministic: the same samples give the same output whatever the block sizes. Buffers are made
+    at construction; processing allocates nothing. Used from one thread at a time.
+*/
+class PeakLimiter
+{
+public:
+    static constexpr double lookAheadMs = 5.0;
+    static constexpr double releaseMs = 80.0;
+    /** The files of a batch are mono or stereo; a limiter for more channels passes nothing. */
+    static constexpr int maxChannelsForFlush = 8;
+
+    PeakLimiter (int numChannels, double sampleRate, double ceilingDb);
+
+    int getLatencyFrames() const noexcept { return latency; }
+
+    /** Limits the block in place; the output is the input of getLatencyFrames() frames before. */
+    void process (float* const* channels, int numFrames) noexcept;
+
+    /**
+        For a whole file read in blocks: limits the block in place and drops the delay, so that the
+        output lines up with the source. Returns how many frames at the start of the block are output
+        (fewer than numFrames while the delay fills). After the last block, call flush() for the rest.
+    */
+    int processAligned (float* const* channels, int numFrames) noexcept;
+
+    /** The last getLatencyFrames() output frames of a file processed with processAligned(): writes up
+        to maxFrames of them into the channels and returns how many; 0 when all are out. */
+    int flush (float* const* channels, int maxFrames) noexcept;
+
+    PeakLimiterStats getStats() const noexcept;
+
+private:
+    float processFrame (float* const* channels, int frame) noexcept;
+    double detectFrameGain() noexcept;
+    double holdMinimum (double gain) noexcept;
+    double smooth (double held) noexcept;
+
+    int channels = 0;
+    int oversampling = 4;
+    double ceiling = 1.0;
+    int lookAhead = 1;
+    int holdLength = 1;
+    int latency = 0;
+    double releaseCoefficient = 0.0;
+
+    // Detector: each channel's last 12 inputs, twice, so the taps read one contiguous run.
+    std::vector<double> history;
+    std::array<std::array<double, 12>, 4> phaseTaps {}; // oldest-first taps of each phase
+    int newest = 0;
+    std::vector<float> frameInput;
+
+    // Running minimum over holdLength frames: a monotonic queue in a ring.
+    std::vector<double> queueValue;
+    std::vector<long long> queueIndex;
+    int queueHead = 0, queueSize = 0;
+    long long frameIndex = 0;
+
+    // Moving average over lookAhead frames.
+    std::vector<double> averageRing;
+    int averagePosition = 0;
+    double averageSum = 0.0;
+
+    double gain = 1.0;
+
+    // The audio delay line, one ring per channel.
+    std::vector<float> delay;
+    int delayPosition = 0;
+
+    // Alignment for whole files.
+    long long framesIn = 0, framesOut = 0, framesToDrop = 0;
+
+    double minimumGain = 1.0;
+    long long limitedFrames = 0, countedFrames = 0;
+};
