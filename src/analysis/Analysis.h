@@ -13,6 +13,7 @@
 #include "analysis/LevelMeasurement.h"
 #include "analysis/LevelVerdict.h"
 #include "analysis/LoudnessMeter.h"
+#include "analysis/PeakLimiter.h"
 #include "analysis/SampleLevelStats.h"
 #include "analysis/SourceInputStream.h"
 #include "analysis/SourceReader.h"

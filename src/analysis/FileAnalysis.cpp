@@ -2,28 +2,33 @@
 
 #include "analysis/Decibels.h"
 #include "analysis/LoudnessMeter.h"
+#include "analysis/PeakLimiter.h"
 #include "analysis/SampleLevelStats.h"
 #include "analysis/TruePeakMeter.h"
 #include "batch/LevelFloor.h"
 
 #include <algorithm>
 
+#include <optional>
+
 namespace
 {
 constexpr int blockFrames = 65536;
 
-void applyGainAndClamp (juce::AudioBuffer<float>& buffer, int numFrames, const AnalysisOptions& options)
+void applyGain (juce::AudioBuffer<float>& buffer, int numFrames, const AnalysisOptions& options)
 {
-    const bool applyGain = ! isUnityGain (options.gainLinear);
-    const auto gain = (float) options.gainLinear;
+    if (isUnityGain (options.gainLinear))
+        return;
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-    {
-        auto* samples = buffer.getWritePointer (ch);
-        if (applyGain)
-            juce::FloatVectorOperations::multiply (samples, gain, numFrames);
-        if (options.clampToFullScale)
-            juce::FloatVectorOperations::clip (samples, samples, -1.0f, 1.0f, numFrames);
-    }
+        juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), (float) options.gainLinear, numFrames);
+}
+
+void clampToFullScale (juce::AudioBuffer<float>& buffer, int numFrames, const AnalysisOptions& options)
+{
+    if (! options.clampToFullScale)
+        return;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        juce::FloatVectorOperations::clip (buffer.getWritePointer (ch), buffer.getReadPointer (ch), -1.0f, 1.0f, numFrames);
 }
 
 struct Meters
@@ -45,6 +50,18 @@ void measure (juce::AudioFormatReader& reader, const AnalysisOptions& options, L
                     TruePeakMeter (numChannels, options.measureTruePeak ? reader.sampleRate : 0.0),
                     LoudnessMeter (numChannels, lufsMode ? reader.sampleRate : 0.0) };
     juce::AudioBuffer<float> buffer (numChannels, (int) std::min<juce::int64> (blockFrames, length));
+    std::optional<PeakLimiter> limiter;
+    if (options.limitPeaks)
+        limiter.emplace (numChannels, reader.sampleRate, options.limitCeilingDb);
+    auto meterBlock = [&] (int frames) {
+        clampToFullScale (buffer, frames, options);
+        const auto* const* channels = buffer.getArrayOfReadPointers();
+        meters.stats.add (channels, numChannels, frames, threshold);
+        if (options.measureTruePeak)
+            meters.truePeak.process (channels, frames);
+        if (lufsMode)
+            meters.loudness.process (channels, frames);
+    };
 
     for (juce::int64 p = 0; p < length;)
     {
@@ -59,14 +76,18 @@ void measure (juce::AudioFormatReader& reader, const AnalysisOptions& options, L
             m.failure = MeasurementFailure::readFailed;
             return;
         }
-        applyGainAndClamp (buffer, n, options);
-        const auto* const* channels = buffer.getArrayOfReadPointers();
-        meters.stats.add (channels, numChannels, n, threshold);
-        if (options.measureTruePeak)
-            meters.truePeak.process (channels, n);
-        if (lufsMode)
-            meters.loudness.process (channels, n);
+        applyGain (buffer, n, options);
+        meterBlock (limiter ? limiter->processAligned (buffer.getArrayOfWritePointers(), n) : n);
         p += n;
+    }
+    if (limiter)
+    {
+        // The frames the limiter's look-ahead still holds, so the render is as long as the source.
+        for (int n; (n = limiter->flush (buffer.getArrayOfWritePointers(), buffer.getNumSamples())) > 0;)
+            meterBlock (n);
+        const auto stats = limiter->getStats();
+        m.limiterReductionDb = stats.maxGainReductionDb;
+        m.limitedShare = stats.limitedShare;
     }
 
     // Float files can hold NaN or infinite samples: every level and peak from them is meaningless.

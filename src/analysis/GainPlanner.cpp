@@ -43,6 +43,19 @@ struct PlanTexts
     juce::String excluded = tr (Words::excluded);
 };
 
+// With the limiter the ceiling is held by the render, so gains are never pulled back for it.
+bool pullsBackToCeiling (const AppSettings& s)
+{
+    return s.enforcePeakCeiling && ! s.limitPeaks;
+}
+
+// The peak after the gain; the limiter holds it at the ceiling.
+double predictedPeakDbOf (double gainLinear, double peakLinear, const AppSettings& s)
+{
+    const double peakDb = gainToDecibels (gainLinear * peakLinear);
+    return s.limitsPeaks() ? std::min (peakDb, (double) s.peakCeilingDb) : peakDb;
+}
+
 void appendPart (juce::String& message, const juce::String& part)
 {
     if (message.isNotEmpty())
@@ -79,7 +92,7 @@ GainPlan planGain (double wantedGainDb, double peakLinear, const AppSettings& s,
     plan.gainDb = gainToDecibels (plan.gainLinear);
     plan.clamped = std::abs (plan.gainDb - wantedGainDb) > clampedToleranceDb;
 
-    if (s.enforcePeakCeiling && peakLinear > 0.0)
+    if (pullsBackToCeiling (s) && peakLinear > 0.0)
     {
         const double allowed = limits.ceiling / peakLinear;
         if (plan.gainLinear > allowed)
@@ -91,7 +104,7 @@ GainPlan planGain (double wantedGainDb, double peakLinear, const AppSettings& s,
             plan.pulledBack = plan.pullBackDb > clampedToleranceDb;
         }
     }
-    plan.predictedPeakDb = gainToDecibels (plan.gainLinear * peakLinear);
+    plan.predictedPeakDb = predictedPeakDbOf (plan.gainLinear, peakLinear, s);
     finishPlan (plan, s, texts);
     return plan;
 }
@@ -168,14 +181,14 @@ GainPlan planMember (const FileEntry& e, const Group& g, const PlanLimits& limit
 
     // An offset member may go over the ceiling the group gain respects: pull it back alone.
     const double peak = decibelsToGain (e.measuredPeakDb);
-    if (s.enforcePeakCeiling && peak > 0.0 && std::abs (e.userOffsetDb) > offsetToleranceDb
+    if (pullsBackToCeiling (s) && peak > 0.0 && std::abs (e.userOffsetDb) > offsetToleranceDb
         && plan.gainLinear > limits.ceiling / peak)
     {
         plan.gainLinear = std::max (limits.ceiling / peak, limits.minGain);
         plan.gainDb = gainToDecibels (plan.gainLinear);
         plan.pulledBack = true;
     }
-    plan.predictedPeakDb = gainToDecibels (peak * plan.gainLinear);
+    plan.predictedPeakDb = predictedPeakDbOf (plan.gainLinear, peak, s);
     finishPlan (plan, s, texts);
     return plan;
 }
@@ -214,7 +227,7 @@ void planGroups (std::vector<FileEntry>& entries, const std::vector<char>& toPla
         const double wantedDb = target - g.levelDb;
         g.gainLinear = limits.clamp (decibelsToGain (wantedDb));
         g.clamped = std::abs (gainToDecibels (g.gainLinear) - wantedDb) > clampedToleranceDb;
-        if (s.enforcePeakCeiling && g.loudestPeak > 0.0 && g.gainLinear > limits.ceiling / g.loudestPeak)
+        if (pullsBackToCeiling (s) && g.loudestPeak > 0.0 && g.gainLinear > limits.ceiling / g.loudestPeak)
         {
             g.pulledBack = true;
             g.gainLinear = std::max (limits.ceiling / g.loudestPeak, limits.minGain);

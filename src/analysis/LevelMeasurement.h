@@ -23,6 +23,8 @@ struct LevelMeasurement
     bool lufsApproximate = false; // ungated: shorter than 400 ms
     juce::int64 clippedSamples = 0;
     MeasurementFailure failure = MeasurementFailure::none; // why not valid
+    double limiterReductionDb = 0.0; // a render through the limiter: its largest gain reduction
+    double limitedShare = 0.0;       // and the share of the time it reduced the gain, 0..1
     std::vector<float> waveform; // 512 values in 0..1 when requested
     SourceStamp source;          // the file as it was read
 
@@ -40,6 +42,8 @@ struct AnalysisOptions
     int mode = 1; // 1 = LUFS, anything else = RMS
     bool measureTruePeak = true;
     double gainLinear = 1.0;
+    bool limitPeaks = false;      // after the gain, the true-peak limiter holds this ceiling
+    double limitCeilingDb = 0.0;
     bool clampToFullScale = false;
     bool collectWaveform = false;
     const std::atomic<bool>* cancelFlag = nullptr; // checked before each block

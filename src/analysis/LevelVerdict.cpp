@@ -5,6 +5,12 @@
 
 #include <cmath>
 
+namespace
+{
+// Reductions up to this are below what anyone hears and are not reported.
+constexpr double limitedReportDb = 0.1;
+} // namespace
+
 juce::String offTargetText (double deviationDb)
 {
     const auto sign = deviationDb >= 0.0 ? "+" : "";
@@ -16,6 +22,11 @@ void addPlanReason (LevelCheck& check, const juce::String& planReason)
     if (! check.ok || check.withinTolerance || planReason.isEmpty())
         return;
     check.message += juce::String::fromUTF8 (Words::messageJoin) + planReason;
+}
+
+juce::String limitedByText (double reductionDb)
+{
+    return tr ("Limited by ", "已限幅 ") + juce::String (reductionDb, 1) + " dB";
 }
 
 LevelCheck makeLevelCheck (const LevelMeasurement& m, const AppSettings& settings)
@@ -36,6 +47,8 @@ LevelCheck makeLevelCheck (const LevelMeasurement& m, const AppSettings& setting
     const double limit = settings.enforcePeakCeiling ? (double) settings.peakCeilingDb + 0.05 : 0.0;
     check.overCeiling = check.peakDb > limit;
     check.clipped = m.clippedSamples > 0;
+    check.limiterReductionDb = m.limiterReductionDb;
+    check.limitedShare = m.limitedShare;
 
     juce::StringArray parts;
     if (! check.withinTolerance)
@@ -44,6 +57,8 @@ LevelCheck makeLevelCheck (const LevelMeasurement& m, const AppSettings& setting
         parts.add (tr (Words::peakOverCeiling));
     if (check.clipped)
         parts.add (tr (Words::clipped));
+    if (check.limiterReductionDb > limitedReportDb)
+        parts.add (limitedByText (check.limiterReductionDb));
     check.message = parts.joinIntoString (juce::String::fromUTF8 (Words::messageJoin));
     return check;
 }

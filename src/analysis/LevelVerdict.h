@@ -16,3 +16,6 @@ void addPlanReason (LevelCheck& check, const juce::String& planReason);
 
 /** "Off target " and the deviation with one decimal and its sign ("+" at 0 too), then " dB". */
 juce::String offTargetText (double deviationDb);
+
+/** "Limited by " and the limiter's largest reduction with one decimal, then " dB". */
+juce::String limitedByText (double reductionDb);

@@ -15,6 +15,8 @@ juce::var makeLevelCheckObject (const LevelCheck& check)
     o->setProperty ("overCeiling", check.overCeiling);
     o->setProperty ("clipped", check.clipped);
     o->setProperty ("message", check.message);
+    o->setProperty ("limiterReductionDb", check.limiterReductionDb);
+    o->setProperty ("limitedShare", check.limitedShare);
     return o.get();
 }
 

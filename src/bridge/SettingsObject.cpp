@@ -40,5 +40,6 @@ juce::var makeSettingsObject (const AppSettings& s, bool darkTheme)
     o->setProperty ("followSystemTheme", s.followSystemTheme);
     o->setProperty ("uiTheme", uiThemeWord (darkTheme));
     o->setProperty ("uiLanguage", uiLanguageWord (s.uiLanguage));
+    o->setProperty ("limitPeaks", s.limitPeaks);
     return o.get();
 }

@@ -41,6 +41,8 @@ void applyLevelOptions (AppController& controller, const LevelRequest& r)
     if (r.enforceCeiling)
         // Without a value (--no-ceiling) a non-finite dB keeps the stored ceiling.
         controller.setPeakCeiling (*r.enforceCeiling, asFloat (r.ceilingDb.value_or (std::numeric_limits<double>::quiet_NaN())));
+    if (r.limitPeaks)
+        controller.setLimitPeaks (*r.limitPeaks);
     if (r.truePeak)
         controller.setUseTruePeakForWarning (*r.truePeak);
     if (r.exportFormat || r.exportBitDepth)

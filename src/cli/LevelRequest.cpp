@@ -28,6 +28,8 @@ const char* const levelUsageText =
     "  --threshold DB            silence threshold in dBFS (at most 0)\n"
     "  --ceiling DB | --no-ceiling\n"
     "                            pull gains back so peaks stay at the ceiling (-12..0), or do not\n"
+    "  --limit | --no-limit      reach the target and hold the ceiling with the true-peak limiter,\n"
+    "                            or pull gains back to the ceiling\n"
     "  --true-peak | --sample-peak\n"
     "                            judge peaks as true peak (dBTP) or sample peak (dBFS)\n"
     "  --format wav|flac|aiff    output format\n"
@@ -162,6 +164,8 @@ private:
             { "--group", [] (LevelRequest& r) { r.group = true; } },
             { "--track", [] (LevelRequest& r) { r.group = false; } },
             { "--no-ceiling", [] (LevelRequest& r) { r.enforceCeiling = false; } },
+            { "--limit", [] (LevelRequest& r) { r.limitPeaks = true; } },
+            { "--no-limit", [] (LevelRequest& r) { r.limitPeaks = false; } },
             { "--true-peak", [] (LevelRequest& r) { r.truePeak = true; } },
             { "--sample-peak", [] (LevelRequest& r) { r.truePeak = false; } },
             { "--suffix", [] (LevelRequest& r) { r.suffix = true; } },

@@ -19,6 +19,7 @@ struct LevelRequest
     std::optional<double> thresholdDbfs;  // --threshold
     std::optional<bool> enforceCeiling;   // --ceiling DB (true) / --no-ceiling (false)
     std::optional<double> ceilingDb;      // --ceiling
+    std::optional<bool> limitPeaks;       // --limit / --no-limit
     std::optional<bool> truePeak;         // --true-peak / --sample-peak
     std::optional<int> exportFormat;      // --format: AppSettings::formatWav ...
     std::optional<int> exportBitDepth;    // --bit-depth: AppSettings::bitDepthSource ...

@@ -15,6 +15,7 @@ inline constexpr LocalisedText before { "Before", "处理前" };
 inline constexpr LocalisedText gain { "Gain", "增益" };
 inline constexpr LocalisedText after { "After", "处理后" };
 inline constexpr LocalisedText peakAfter { "Peak after", "处理后峰值" };
+inline constexpr LocalisedText limited { "Limited", "限幅" };
 inline constexpr LocalisedText verdict { "Verdict", "结论" };
 inline constexpr LocalisedText message { "Message", "备注" };
 inline constexpr LocalisedText notVerified { "Not verified", "未复测" };
@@ -28,6 +29,7 @@ inline constexpr LocalisedText reportNotWritten { "Report not written: ", "报�
 
 using Row = juce::StringArray;
 constexpr int firstNumberColumn = 1, lastNumberColumn = 4;
+constexpr int limitedColumn = 5; // only while the limiter is on
 
 juce::String level (double db, const juce::String& unit)
 {
@@ -60,6 +62,14 @@ juce::String shownPath (const juce::File& file, const juce::File& workingFolder)
     return file.isAChildOf (workingFolder) ? file.getRelativePathFrom (workingFolder) : file.getFullPathName();
 }
 
+// The limiter's largest reduction and the share of the time it reduced: "-2.3 dB, 12 %".
+juce::String limitedText (const LevelCheck& check)
+{
+    if (check.limiterReductionDb <= 0.0)
+        return "0.0 dB";
+    return decimalText (-check.limiterReductionDb, 1) + " dB, " + juce::String (juce::roundToInt (check.limitedShare * 100.0)) + " %";
+}
+
 Row rowOf (const FileEntry& e, const AppSettings& settings, const juce::File& workingFolder)
 {
     const auto levelUnit = juce::String (e.measuredAsLufs ? "LUFS" : "dBFS");
@@ -68,7 +78,7 @@ Row rowOf (const FileEntry& e, const AppSettings& settings, const juce::File& wo
     const bool planned = hasPlan (e);
     const auto verdict = planned && e.status != EntryStatus::failed ? verdictOf (check) : statusLabel (e);
     const auto approximate = e.measuredLufsApproximate ? juce::String::fromUTF8 ("≈") : juce::String();
-    return {
+    Row row {
         shownPath (e.file, workingFolder),
         hasLevel (e) ? approximate + level (e.measuredLevelDb, levelUnit) : "-",
         planned ? signedDecimalText (e.appliedGainDb, 1) + " dB" : "-",
@@ -77,19 +87,30 @@ Row rowOf (const FileEntry& e, const AppSettings& settings, const juce::File& wo
         verdict,
         e.statusMessage == verdict ? juce::String() : e.statusMessage,
     };
+    if (settings.limitsPeaks())
+        row.insert (limitedColumn, check.ok ? limitedText (check) : "-");
+    return row;
 }
 } // namespace
 
 void printLevelResult (const LevelResult& result, const juce::File& workingFolder, std::ostream& out)
 {
     std::vector<Row> rows;
-    rows.push_back ({ tr (CliWords::file), tr (CliWords::before), tr (CliWords::gain), tr (CliWords::after),
-                      tr (CliWords::peakAfter), tr (CliWords::verdict), tr (CliWords::message) });
+    Row heading { tr (CliWords::file), tr (CliWords::before), tr (CliWords::gain), tr (CliWords::after),
+                  tr (CliWords::peakAfter), tr (CliWords::verdict), tr (CliWords::message) };
+    if (result.settings.limitsPeaks())
+        heading.insert (limitedColumn, tr (CliWords::limited));
+    rows.push_back (heading);
     for (const auto& e : result.entries)
         rows.push_back (rowOf (e, result.settings, workingFolder));
     for (const auto& f : result.passedOver)
-        rows.push_back ({ shownPath (juce::File (f.path), workingFolder), "-", "-", "-", "-", tr (CliWords::passedOver), f.reason });
-    printTextTable (rows, firstNumberColumn, lastNumberColumn, out);
+    {
+        Row row { shownPath (juce::File (f.path), workingFolder), "-", "-", "-", "-", tr (CliWords::passedOver), f.reason };
+        if (result.settings.limitsPeaks())
+            row.insert (limitedColumn, "-");
+        rows.push_back (row);
+    }
+    printTextTable (rows, firstNumberColumn, result.settings.limitsPeaks() ? limitedColumn : lastNumberColumn, out);
 
     out << "\n" << result.statusText << "\n";
     const auto& summary = result.lastExport;

@@ -132,6 +132,8 @@ public:
     void setSilenceThresholdDbfs (float dbfs);
     void setUseTruePeakForWarning (bool on);
     void setPeakCeiling (bool enforce, float db);
+    /** The true-peak limiter on or off: re-plans (no pull-back to the ceiling while it is on). */
+    void setLimitPeaks (bool on);
     void resetAdvancedSettings();
     void setNamingMode (int mode);
     void setExportFormat (int format, int bitDepth);

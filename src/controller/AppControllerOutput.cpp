@@ -158,6 +158,7 @@ void AppController::onEntryOutcome (int token, int index, const BackgroundJobRun
             e.statusMessage = outcome.statusMessage;
             e.processed = outcome.processed;
             e.exported = outcome.exported;
+            e.appliedGainDb = outcome.appliedGainDb;
             e.outputPath = outcome.outputPath;
         }
         setProgressFields (done, total, processingProgressText (done, total));

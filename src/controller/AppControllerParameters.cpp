@@ -311,6 +311,17 @@ void AppController::setPeakCeiling (bool enforce, float db)
     applySettings (s, Consequence::remeasure);
 }
 
+void AppController::setLimitPeaks (bool on)
+{
+    if (isBusy())
+        return;
+    auto s = settings();
+    if (s.limitPeaks == on)
+        return;
+    s.limitPeaks = on;
+    applySettings (s, Consequence::replan);
+}
+
 void AppController::resetAdvancedSettings()
 {
     if (isBusy())

@@ -15,17 +15,23 @@ bool writesExportReport (const AppSettings& settings)
     return settings.exportVerify >= AppSettings::verifyCsv;
 }
 
-LevelCheck verifyExportedFile (juce::AudioFormatManager& formats, const juce::File& file, const AppSettings& settings)
+LevelCheck verifyExportedFile (juce::AudioFormatManager& formats, const juce::File& file, const AppSettings& settings,
+                               const PeakLimiterStats& limiter)
 {
     auto options = analysisOptionsFor (settings);
     options.clampToFullScale = true;
-    return makeLevelCheck (analyzeFile (formats, file, options), settings);
+    auto measurement = analyzeFile (formats, file, options);
+    // The written file is measured as it is; what the limiter did while writing it is the writer's.
+    measurement.limiterReductionDb = limiter.maxGainReductionDb;
+    measurement.limitedShare = limiter.limitedShare;
+    return makeLevelCheck (measurement, settings);
 }
 
-void verifyExportedEntry (juce::AudioFormatManager& formats, FileEntry& entry, const AppSettings& settings, bool cancelled)
+void verifyExportedEntry (juce::AudioFormatManager& formats, FileEntry& entry, const AppSettings& settings, bool cancelled,
+                          const PeakLimiterStats& limiter)
 {
     entry.exported = verifiesExports (settings) && ! cancelled
-                         ? verifyExportedFile (formats, juce::File (entry.outputPath), settings)
+                         ? verifyExportedFile (formats, juce::File (entry.outputPath), settings, limiter)
                          : LevelCheck {};
     addPlanReason (entry.exported, entry.planReason);
     entry.statusMessage = entry.exported.ok ? entry.exported.message : entry.processed.message;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/PeakLimiter.h"
 #include "batch/FileEntry.h"
 #include "batch/LevelCheck.h"
 #include "settings/AppSettings.h"
@@ -19,8 +20,10 @@ bool verifiesExports (const AppSettings& settings);
 bool writesExportReport (const AppSettings& settings);
 
 /** Measures a written file (the settings' threshold, mode and true-peak flag, gain 1, clamped, no
-    waveform, no cancel) and judges it against the target. */
-LevelCheck verifyExportedFile (juce::AudioFormatManager& formats, const juce::File& file, const AppSettings& settings);
+    waveform, no cancel) and judges it against the target, with what the limiter did while the
+    file was written. */
+LevelCheck verifyExportedFile (juce::AudioFormatManager& formats, const juce::File& file, const AppSettings& settings,
+                               const PeakLimiterStats& limiter = {});
 
 /**
     The verification step after a successful write of the entry to its outputPath: unless
@@ -28,7 +31,8 @@ LevelCheck verifyExportedFile (juce::AudioFormatManager& formats, const juce::Fi
     as `exported`. The status message becomes the `exported` message when that check is ok, else
     the `processed` message.
 */
-void verifyExportedEntry (juce::AudioFormatManager& formats, FileEntry& entry, const AppSettings& settings, bool cancelled);
+void verifyExportedEntry (juce::AudioFormatManager& formats, FileEntry& entry, const AppSettings& settings, bool cancelled,
+                          const PeakLimiterStats& limiter = {});
 
 /** Whether an export that ended so writes a report: not cancelled, "csv", and at least one entry
     done with an output path. */

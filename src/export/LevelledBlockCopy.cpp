@@ -25,6 +25,8 @@ LevelledBlockCopy::LevelledBlockCopy (int numChannels, juce::int64 lengthInFrame
     }
     if (options.dither)
         dither.emplace (options.bitDepth);
+    if (options.limitPeaks)
+        limiter.emplace (numChannels, options.sampleRate, options.limitCeilingDb);
 }
 
 bool LevelledBlockCopy::isCancelled() const noexcept
@@ -44,18 +46,27 @@ bool LevelledBlockCopy::blockIsFinite (int numFrames) const noexcept
     return nonFinite == 0;
 }
 
-void LevelledBlockCopy::levelBlock (int numFrames) noexcept
+int LevelledBlockCopy::levelBlock (int numFrames) noexcept
 {
-    const bool applyGain = ! isUnityGain (options.gain);
+    if (! isUnityGain (options.gain))
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), (float) options.gain, numFrames);
+    const int ready = limiter ? limiter->processAligned (buffer.getArrayOfWritePointers(), numFrames) : numFrames;
+    ditherBlock (ready);
+    return ready;
+}
+
+void LevelledBlockCopy::ditherBlock (int numFrames) noexcept
+{
     // Channel after channel, so that one generator gives every file the same sequence.
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-    {
-        auto* samples = buffer.getWritePointer (ch);
-        if (applyGain)
-            juce::FloatVectorOperations::multiply (samples, (float) options.gain, numFrames);
-        if (dither)
-            dither->apply (samples, numFrames);
-    }
+    if (dither)
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            dither->apply (buffer.getWritePointer (ch), numFrames);
+}
+
+PeakLimiterStats LevelledBlockCopy::getLimiterStats() const noexcept
+{
+    return limiter ? limiter->getStats() : PeakLimiterStats {};
 }
 
 bool LevelledBlockCopy::writeBlock (juce::AudioFormatWriter& writer, int numFrames)
@@ -81,10 +92,19 @@ LevelledBlockCopy::Result LevelledBlockCopy::run (juce::AudioFormatReader& reade
             return Result::readFailed;
         if (! blockIsFinite (n))
             return Result::nonFiniteSamples;
-        levelBlock (n);
-        if (! writeBlock (writer, n))
+        const int ready = levelBlock (n);
+        if (ready > 0 && ! writeBlock (writer, ready))
             return Result::writeFailed;
         position += n;
+    }
+    // The frames the limiter's look-ahead still holds, so the copy is as long as the source.
+    for (int n; limiter && (n = limiter->flush (buffer.getArrayOfWritePointers(), buffer.getNumSamples())) > 0;)
+    {
+        if (isCancelled())
+            return Result::cancelled;
+        ditherBlock (n);
+        if (! writeBlock (writer, n))
+            return Result::writeFailed;
     }
     return Result::finished;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/PeakLimiter.h"
 #include "export/TriangularDither.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -33,6 +34,9 @@ public:
         int bitDepth = 24;
         bool floatOutput = false;  // the writer takes floats (32-bit WAV), else left-justified integers
         bool dither = false;
+        bool limitPeaks = false;      // the true-peak limiter after the gain, before the dither
+        double limitCeilingDb = 0.0;
+        double sampleRate = 44100.0;  // the source's, for the limiter's timing
         const std::atomic<bool>* cancelFlag = nullptr;
     };
 
@@ -40,8 +44,13 @@ public:
 
     Result run (juce::AudioFormatReader& reader, juce::AudioFormatWriter& writer);
 
+    /** What the limiter did over the copy; zeros without it. */
+    PeakLimiterStats getLimiterStats() const noexcept;
+
 private:
-    void levelBlock (int numFrames) noexcept;
+    /** Gain, limiter and dither over the block; returns the frames ready to write from its start. */
+    int levelBlock (int numFrames) noexcept;
+    void ditherBlock (int numFrames) noexcept;
     bool writeBlock (juce::AudioFormatWriter& writer, int numFrames);
     bool isCancelled() const noexcept;
     bool blockIsFinite (int numFrames) const noexcept;
@@ -52,4 +61,5 @@ private:
     std::vector<int> integers;
     std::vector<const int*> channelPointers; // null-terminated, as JUCE's writers take them
     std::optional<TriangularDither> dither;
+    std::optional<PeakLimiter> limiter;
 };

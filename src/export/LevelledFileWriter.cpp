@@ -130,8 +130,12 @@ LevelledWriteResult writeStaged (juce::AudioFormatManager& formats, SourceReader
     options.bitDepth = depth;
     options.floatOutput = isFloatOutput (settings.exportFormat, depth);
     options.dither = ditherApplies (settings.ditherOnExport, options.floatOutput, gain, source, depth);
+    options.limitPeaks = settings.limitsPeaks();
+    options.limitCeilingDb = settings.peakCeilingDb;
+    options.sampleRate = reader.sampleRate;
     options.cancelFlag = cancelFlag;
-    const auto copied = LevelledBlockCopy (channels, reader.lengthInSamples, options).run (reader, *writer);
+    LevelledBlockCopy copy (channels, reader.lengthInSamples, options);
+    const auto copied = copy.run (reader, *writer);
     writer.reset(); // finishes the header and syncs the file
 
     if (copied != LevelledBlockCopy::Result::finished)
@@ -143,7 +147,7 @@ LevelledWriteResult writeStaged (juce::AudioFormatManager& formats, SourceReader
         return failure (Reason::writeFailed);
     if (const auto moved = staged.commit(); moved.failed())
         return failure ({ Reason::cannotCreateFile, path, moved.getErrorMessage() });
-    return { true, path, {} };
+    return { true, path, {}, copy.getLimiterStats() };
 }
 } // namespace
 

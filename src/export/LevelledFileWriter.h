@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/PeakLimiter.h"
 #include "batch/FileEntry.h"
 #include "batch/WriteFailure.h"
 #include "settings/AppSettings.h"
@@ -14,10 +15,12 @@ struct LevelledWriteResult
     bool ok = false;
     juce::String path;
     WriteFailure failure;
+    PeakLimiterStats limiter; // what the limiter did, when the settings have it on
 };
 
 /**
     Writes the levelled copy of one entry: the source read in blocks, multiplied by the gain,
+    through the true-peak limiter when the settings have it on,
     dithered when the samples or the word length change, and written in the export format and bit
     depth to the entry's planned outputPath (or, without one, to the path the output rules give).
     The file is written under a temporary name beside the target and replaces the target only when

@@ -6,6 +6,8 @@
 #include "texts/FailureTexts.h"
 #include "texts/StatusLabels.h"
 
+#include <algorithm>
+#include <cmath>
 #include <thread>
 
 namespace
@@ -17,7 +19,40 @@ constexpr int destructionWaitMs = 10000;
 
 BackgroundJobRunner::EntryOutcome outcomeOf (const FileEntry& e)
 {
-    return { e.status, e.statusMessage, e.processed, e.exported, e.outputPath };
+    return { e.status, e.statusMessage, e.processed, e.exported, e.outputPath, e.appliedGainDb };
+}
+
+LevelCheck renderCheck (juce::AudioFormatManager& formats, const FileEntry& entry, const AppSettings& settings)
+{
+    auto options = analysisOptionsFor (settings);
+    options.gainLinear = decibelsToGain (entry.appliedGainDb);
+    options.limitPeaks = settings.limitsPeaks();
+    options.limitCeilingDb = settings.peakCeilingDb;
+    options.clampToFullScale = true;
+    options.expectedSource = entry.measuredSource;
+    return makeLevelCheck (analyzeFile (formats, entry.file, options), settings);
+}
+
+// The limiter takes loudness away with the peaks it holds, so a plan made without it ends under its
+// level: render again with the shortfall added, within the gain limits, until the level is reached.
+// Per track only: a group keeps one gain for all its members.
+void refineLimitedGain (juce::AudioFormatManager& formats, FileEntry& entry, const AppSettings& settings)
+{
+    constexpr int maxRenders = 5;
+    const double wantedDb = (double) settings.activeTarget() + entry.userOffsetDb;
+    const double lowest = -std::max (0.0, (double) settings.maxGainDownDb), highest = settings.maxGainUpDb;
+    for (int i = 0; i < maxRenders; ++i)
+    {
+        const auto& check = entry.processed;
+        const double shortfall = wantedDb - check.levelDb;
+        if (! check.ok || check.limiterReductionDb <= 0.0 || std::abs (shortfall) <= 0.5 * settings.processedToleranceDb)
+            return;
+        const double gainDb = std::clamp (entry.appliedGainDb + shortfall, lowest, highest);
+        if (std::abs (gainDb - entry.appliedGainDb) < 0.001)
+            return; // the gain limits allow no more
+        entry.appliedGainDb = gainDb;
+        entry.processed = renderCheck (formats, entry, settings);
+    }
 }
 
 std::vector<int> processCandidates (const std::vector<FileEntry>& entries)
@@ -264,11 +299,9 @@ void BackgroundJobRunner::runOnCandidates (Request& job, const EntryWork& work)
 std::function<void()> BackgroundJobRunner::runPreviewProcessing (Request& job)
 {
     runOnCandidates (job, [&settings = job.settings] (juce::AudioFormatManager& formats, FileEntry& entry) {
-        auto options = analysisOptionsFor (settings);
-        options.gainLinear = decibelsToGain (entry.appliedGainDb);
-        options.clampToFullScale = true;
-        options.expectedSource = entry.measuredSource;
-        entry.processed = makeLevelCheck (analyzeFile (formats, entry.file, options), settings);
+        entry.processed = renderCheck (formats, entry, settings);
+        if (settings.limitsPeaks() && settings.gainMode != AppSettings::gainPerGroup)
+            refineLimitedGain (formats, entry, settings);
         addPlanReason (entry.processed, entry.planReason);
         entry.status = entry.processed.ok ? EntryStatus::done : EntryStatus::failed;
         entry.statusMessage = entry.processed.message;
@@ -301,7 +334,7 @@ std::function<void()> BackgroundJobRunner::runExport (Request& job)
         }
         entry.outputPath = written.path;
         entry.status = EntryStatus::done;
-        verifyExportedEntry (formats, entry, settings, cancelFlag.load());
+        verifyExportedEntry (formats, entry, settings, cancelFlag.load(), written.limiter);
         return true;
     });
 

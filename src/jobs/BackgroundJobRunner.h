@@ -34,6 +34,7 @@ public:
         LevelCheck processed;
         LevelCheck exported;
         juce::String outputPath;
+        double appliedGainDb = 0.0; // the gain the check settled on (it refines it under the limiter)
     };
 
     /** The result of an export job. */

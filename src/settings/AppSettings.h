@@ -46,6 +46,9 @@ struct AppSettings
     static constexpr int themeLight = 0, themeDark = 1;
     static constexpr int languageChinese = 0, languageEnglish = 1;
 
+    /** Whether renders run the true-peak limiter: only with the ceiling enforced and the limiter on. */
+    bool limitsPeaks() const noexcept { return enforcePeakCeiling && limitPeaks; }
+
     int targetMode = modeRms;                 // 1 = LUFS, else RMS
     float targetRmsDbfs = -18.0f;
     float targetLufs = -23.0f;
@@ -60,6 +63,7 @@ struct AppSettings
     bool useTruePeakForWarning = true;
     bool enforcePeakCeiling = true;
     float peakCeilingDb = -1.0f;              // -12..0, dBTP or dBFS after useTruePeakForWarning
+    bool limitPeaks = false;                  // reach the target and hold the ceiling with the limiter
     bool ditherOnExport = true;
     float processedToleranceDb = 0.5f;        // of the "on target" verdict, not negative
     int gainMode = gainPerTrack;              // 1 = one gain per group, else per track

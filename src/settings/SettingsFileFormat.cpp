@@ -97,6 +97,7 @@ void readLevelling (const juce::PropertySet& p, AppSettings& s)
     s.useTruePeakForWarning = readBool (p, "useTruePeakForWarning", s.useTruePeakForWarning);
     s.enforcePeakCeiling = readBool (p, "enforcePeakCeiling", s.enforcePeakCeiling);
     s.peakCeilingDb = std::clamp (readFloat (p, "peakCeilingDb", s.peakCeilingDb), AppSettings::minPeakCeilingDb, AppSettings::maxPeakCeilingDb);
+    s.limitPeaks = readBool (p, "limitPeaks", s.limitPeaks);
     s.ditherOnExport = readBool (p, "ditherOnExport", s.ditherOnExport);
     s.processedToleranceDb = std::max (0.0f, readFloat (p, "processedToleranceDb", s.processedToleranceDb));
     s.gainMode = readChoice (p, "gainMode", AppSettings::gainPerGroup, AppSettings::gainPerTrack);
@@ -142,6 +143,7 @@ void writeSettings (const AppSettings& s, juce::PropertySet& p)
     p.setValue ("useTruePeakForWarning", s.useTruePeakForWarning);
     p.setValue ("enforcePeakCeiling", s.enforcePeakCeiling);
     p.setValue ("peakCeilingDb", (double) s.peakCeilingDb);
+    p.setValue ("limitPeaks", s.limitPeaks);
     p.setValue ("ditherOnExport", s.ditherOnExport);
     p.setValue ("processedToleranceDb", (double) s.processedToleranceDb);
     p.setValue ("gainMode", s.gainMode);

@@ -109,9 +109,11 @@ TEST (EntryObject, LevelCheckObjectLeavesTheOkFlagOut)
     c.overCeiling = false;
     c.clipped = true;
     c.message = "Clipped";
+    c.limiterReductionDb = 2.5;
+    c.limitedShare = 0.125;
     EXPECT_EQ (compactJson (makeLevelCheckObject (c)),
                R"({"levelDb": -23.5, "asLufs": true, "peakDb": -1.25, "deviationDb": -0.5, "withinTolerance": true, )"
-               R"("overCeiling": false, "clipped": true, "message": "Clipped"})");
+               R"("overCeiling": false, "clipped": true, "message": "Clipped", "limiterReductionDb": 2.5, "limitedShare": 0.125})");
 }
 
 TEST (WaveformText, ValuesBecomeRoundedClampedBytes)

@@ -165,7 +165,8 @@ const char* const expectedDocument = R"({
     "outputDirectory": "/home/user/Out",
     "followSystemTheme": false,
     "uiTheme": "dark",
-    "uiLanguage": "en"
+    "uiLanguage": "en",
+    "limitPeaks": false
   },
   "entries": [
     {
@@ -190,7 +191,9 @@ const char* const expectedDocument = R"({
         "withinTolerance": true,
         "overCeiling": false,
         "clipped": false,
-        "message": ""
+        "message": "",
+        "limiterReductionDb": 0.0,
+        "limitedShare": 0.0
       },
       "exported": {
         "levelDb": -23.09,
@@ -200,7 +203,9 @@ const char* const expectedDocument = R"({
         "withinTolerance": true,
         "overCeiling": false,
         "clipped": false,
-        "message": "On target"
+        "message": "On target",
+        "limiterReductionDb": 0.0,
+        "limitedShare": 0.0
       },
       "outputPath": "/home/user/Music/Album_leveled/01 Intro.wav",
       "status": "done",

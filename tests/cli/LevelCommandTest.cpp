@@ -195,3 +195,36 @@ TEST_F (LevelFixture, ProgressIsDrawnOnStderrOnlyWhenItIsATerminal)
         EXPECT_TRUE (run.out.contains ("Exported 5 files"));
     }
 }
+
+TEST_F (LevelFixture, TheLimiterReachesTheTargetUnderTheCeiling)
+{
+    saveUserSettings();
+    makeAlbum();
+    const auto run = level ({ "--lufs", "--target", "-16", "--ceiling", "-1", "--true-peak", "--limit", "--json", "Album" });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    const auto document = documentOf (run);
+    EXPECT_TRUE ((bool) document["settings"]["limitPeaks"]);
+    const auto entries = entriesByPath (document);
+    const auto& peaky = entries.at ("peaky.wav");
+    EXPECT_GT ((double) peaky["exported"]["limiterReductionDb"], 1.0) << "its clicks go over the ceiling at the target";
+    EXPECT_TRUE (peaky["statusMessage"].toString().contains ("Limited by")) << peaky["statusMessage"].toString();
+
+    // Every copy, re-measured by the tool: at the target and under the ceiling at once.
+    const auto folder = album().getChildFile ("Album_leveled_-16.0LUFS");
+    juce::StringArray outputs;
+    for (const auto* name : { "a.wav", "peaky.wav", "Sub/b.wav", "Sub/Deep/c.wav" })
+        outputs.add (folder.getChildFile (name).getFullPathName());
+    const auto measured = analyze (outputs, true);
+    for (int i = 0; i < measured.size(); ++i)
+    {
+        SCOPED_TRACE (outputs[i]);
+        EXPECT_NEAR ((double) measured[i]["lufs"], -16.0, 0.5);
+        EXPECT_LE ((double) measured[i]["peakDb"], -1.0 + 0.05);
+    }
+
+    // The table names the limiter's work in its own column.
+    const auto table = level ({ "--lufs", "--target", "-16", "--limit", "--dry-run", "--language", "en", "Album" });
+    EXPECT_TRUE (table.out.contains ("Limited")) << table.out;
+    const auto plain = level ({ "--lufs", "--target", "-16", "--no-limit", "--dry-run", "--language", "en", "Album" });
+    EXPECT_FALSE (plain.out.contains ("Limited")) << plain.out;
+}

@@ -57,6 +57,7 @@ AppSettings everyFieldChanged()
     s.useTruePeakForWarning = false;
     s.enforcePeakCeiling = false;
     s.peakCeilingDb = -0.3f;
+    s.limitPeaks = true;
     s.ditherOnExport = false;
     s.processedToleranceDb = 1.1f;
     s.gainMode = 1;
@@ -99,7 +100,7 @@ TEST_F (SettingsStoreTest, SavedFileIsXmlWithEveryKeyInOrder)
     const juce::StringArray expectedKeys {
         "targetRmsDbfs", "targetLufs", "targetMode", "detentSlotsRms", "detentSlotsLufs", "customTargetsRms",
         "customTargetsLufs", "maxGainUpDb", "maxGainDownDb", "silenceThresholdDbfs", "namingMode",
-        "useTruePeakForWarning", "enforcePeakCeiling", "peakCeilingDb", "ditherOnExport", "processedToleranceDb",
+        "useTruePeakForWarning", "enforcePeakCeiling", "peakCeilingDb", "limitPeaks", "ditherOnExport", "processedToleranceDb",
         "gainMode", "exportVerify", "exportFormat", "exportBitDepth", "uiTheme", "followSystemTheme", "uiLanguage",
         "outputDirectory", "outputDirectoryBookmark"
     };
