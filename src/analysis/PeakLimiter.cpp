@@ -1,7 +1,7 @@
 #include "analysis/PeakLimiter.h"
 
 #include "analysis/Decibels.h"
-#include "analysis/TruePeakMeter.h"
+#include "analysis/TruePeakInterpolator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 
 namespace
 {
-constexpr int numTaps = TruePeakMeter::numTaps;
+constexpr int numTaps = TruePeakInterpolator::numTaps;
 // The interpolated values of a frame lie about half the filter behind its newest input; the gain
 // must hold over every input the interpolation of that frame reads, on both sides.
 constexpr int detectorDelay = numTaps / 2;
@@ -20,7 +20,7 @@ const double limitedBelow = std::pow (10.0, -0.01 / 20.0);
 
 PeakLimiter::PeakLimiter (int numChannels, double sampleRate, double ceilingDb)
 {
-    if (numChannels <= 0 || numChannels > maxChannelsForFlush || ! (sampleRate > 0.0))
+    if (numChannels <= 0 || numChannels > maxChannels || ! (sampleRate > 0.0))
         return;
     channels = numChannels;
     oversampling = sampleRate < 96000.0 ? 4 : (sampleRate < 192000.0 ? 2 : 1);
@@ -30,7 +30,10 @@ PeakLimiter::PeakLimiter (int numChannels, double sampleRate, double ceilingDb)
     latency = detectorDelay + lookAhead - 1 + filterReach;
     releaseCoefficient = std::exp (-1.0 / (releaseMs * 0.001 * sampleRate));
 
-    history.assign ((size_t) (channels * 2 * numTaps), 0.0);
+    if (oversampling > 1)
+        interpolators.assign ((size_t) channels, TruePeakInterpolator (oversampling));
+    chunkPeaks.assign (chunkLength, 0.0);
+    channelPeaks.assign (chunkLength, 0.0);
     frameInput.assign ((size_t) channels, 0.0f);
     queueValue.assign ((size_t) holdLength + 1, 1.0);
     queueIndex.assign ((size_t) holdLength + 1, 0);
@@ -38,37 +41,31 @@ PeakLimiter::PeakLimiter (int numChannels, double sampleRate, double ceilingDb)
     averageSum = (double) lookAhead;
     delay.assign ((size_t) (channels * (latency + 1)), 0.0f);
     framesToDrop = latency;
-    for (int p = 0; p < TruePeakMeter::numPhases; ++p)
-        for (int j = 0; j < numTaps; ++j)
-            phaseTaps[(size_t) p][(size_t) j] = TruePeakMeter::coefficients[numTaps - 1 - j][p];
 }
 
-double PeakLimiter::detectFrameGain() noexcept
+void PeakLimiter::detectChunk (const float* const* io, int offset, int numFrames) noexcept
 {
-    newest = newest == numTaps - 1 ? 0 : newest + 1;
-    const int step = 4 / std::max (1, oversampling);
-    double peak = 0.0;
-    for (int ch = 0; ch < channels; ++ch)
+    // The interpolated peak after each input, the loudest channel's ...
+    std::fill (chunkPeaks.begin(), chunkPeaks.begin() + numFrames, 0.0);
+    for (int ch = 0; ch < (int) interpolators.size(); ++ch)
     {
-        double* ring = history.data() + ch * 2 * numTaps;
-        const double x = (double) frameInput[(size_t) ch];
-        ring[newest] = x;
-        ring[newest + numTaps] = x;
-        const double* window = ring + newest + 1; // oldest first
-        // The sample itself counts, as the meter counts it: the interpolation never falls on it.
-        peak = std::max (peak, std::abs (window[numTaps - 1 - detectorDelay]));
-        if (oversampling == 1)
-            continue;
-        for (int p = 0; p < TruePeakMeter::numPhases; p += step)
-        {
-            const double* taps = phaseTaps[(size_t) p].data();
-            double y = 0.0;
-            for (int j = 0; j < numTaps; ++j)
-                y += taps[j] * window[j];
-            peak = std::max (peak, std::abs (y));
-        }
+        interpolators[(size_t) ch].process (io[ch] + offset, numFrames, channelPeaks.data());
+        for (int i = 0; i < numFrames; ++i)
+            chunkPeaks[(size_t) i] = std::max (chunkPeaks[(size_t) i], channelPeaks[(size_t) i]);
     }
-    return peak > ceiling ? ceiling / peak : 1.0;
+    // ... and the sample itself, as the meter counts it: the interpolation never falls on it. Those
+    // values lie about half the filter behind the input, so the sample peaks join them that late.
+    for (int i = 0; i < numFrames; ++i)
+    {
+        float sample = 0.0f;
+        for (int ch = 0; ch < channels; ++ch)
+            sample = std::max (sample, std::abs (io[ch][offset + i]));
+        const double late = samplePeaks[(size_t) samplePeakPosition];
+        samplePeaks[(size_t) samplePeakPosition] = sample;
+        samplePeakPosition = samplePeakPosition + 1 == detectorDelay ? 0 : samplePeakPosition + 1;
+        const double peak = std::max (chunkPeaks[(size_t) i], late);
+        chunkPeaks[(size_t) i] = peak > ceiling ? ceiling / peak : 1.0;
+    }
 }
 
 double PeakLimiter::holdMinimum (double value) noexcept
@@ -105,11 +102,11 @@ double PeakLimiter::smooth (double held) noexcept
     return gain;
 }
 
-float PeakLimiter::processFrame (float* const* io, int frame) noexcept
+float PeakLimiter::processFrame (float* const* io, int frame, double neededGain) noexcept
 {
     for (int ch = 0; ch < channels; ++ch)
         frameInput[(size_t) ch] = io[ch][frame];
-    const double g = smooth (holdMinimum (detectFrameGain()));
+    const double g = smooth (holdMinimum (neededGain));
 
     const int length = latency + 1;
     const int oldest = delayPosition + 1 == length ? 0 : delayPosition + 1;
@@ -123,34 +120,27 @@ float PeakLimiter::processFrame (float* const* io, int frame) noexcept
     return (float) g;
 }
 
-void PeakLimiter::process (float* const* io, int numFrames) noexcept
+void PeakLimiter::limitFrames (float* const* io, int numFrames, int firstCounted) noexcept
 {
-    for (int i = 0; i < numFrames; ++i)
+    for (int start = 0; start < numFrames; start += chunkLength)
     {
-        const double g = processFrame (io, i);
-        minimumGain = std::min (minimumGain, g);
-        limitedFrames += g < limitedBelow ? 1 : 0;
-        ++countedFrames;
+        const int n = std::min (chunkLength, numFrames - start);
+        detectChunk (io, start, n);
+        for (int i = 0; i < n; ++i)
+        {
+            const double g = processFrame (io, start + i, chunkPeaks[(size_t) i]);
+            if (start + i < firstCounted)
+                continue; // the delay line's initial silence
+            minimumGain = std::min (minimumGain, g);
+            limitedFrames += g < limitedBelow ? 1 : 0;
+            ++countedFrames;
+        }
     }
 }
 
-int PeakLimiter::processAligned (float* const* io, int numFrames) noexcept
+int PeakLimiter::dropDelay (float* const* io, int numFrames) noexcept
 {
-    if (channels == 0)
-        return std::max (0, numFrames); // nothing it could limit: the audio passes as it is
-    if (numFrames <= 0)
-        return 0;
-    framesIn += numFrames;
     const int dropped = (int) std::min<long long> (framesToDrop, numFrames);
-    for (int i = 0; i < numFrames; ++i)
-    {
-        const double g = processFrame (io, i);
-        if (i < dropped)
-            continue; // the delay line's initial silence
-        minimumGain = std::min (minimumGain, g);
-        limitedFrames += g < limitedBelow ? 1 : 0;
-        ++countedFrames;
-    }
     framesToDrop -= dropped;
     const int kept = numFrames - dropped;
     if (dropped > 0 && kept > 0)
@@ -160,31 +150,38 @@ int PeakLimiter::processAligned (float* const* io, int numFrames) noexcept
     return kept;
 }
 
+void PeakLimiter::process (float* const* io, int numFrames) noexcept
+{
+    if (channels > 0 && numFrames > 0)
+        limitFrames (io, numFrames, 0);
+}
+
+int PeakLimiter::processAligned (float* const* io, int numFrames) noexcept
+{
+    if (channels == 0)
+        return std::max (0, numFrames); // nothing it could limit: the audio passes as it is
+    if (numFrames <= 0)
+        return 0;
+    framesIn += numFrames;
+    limitFrames (io, numFrames, (int) std::min<long long> (framesToDrop, numFrames));
+    return dropDelay (io, numFrames);
+}
+
 int PeakLimiter::flush (float* const* io, int maxFrames) noexcept
 {
     int written = 0;
-    while (framesOut < framesIn && written < maxFrames)
+    while (channels > 0 && framesOut < framesIn && written < maxFrames)
     {
         // Zeros push the held-back frames out; while the delay still fills (a file shorter than
         // it), the first ones out are its initial silence and are dropped.
-        float* frame[maxChannelsForFlush] {};
-        const int n = std::min (channels, maxChannelsForFlush);
-        for (int ch = 0; ch < n; ++ch)
-        {
-            frame[ch] = io[ch] + written;
-            *frame[ch] = 0.0f;
-        }
-        const double g = processFrame (frame, 0);
-        if (framesToDrop > 0)
-        {
-            --framesToDrop;
-            continue;
-        }
-        minimumGain = std::min (minimumGain, g);
-        limitedFrames += g < limitedBelow ? 1 : 0;
-        ++countedFrames;
-        ++framesOut;
-        ++written;
+        float* at[maxChannels] {};
+        for (int ch = 0; ch < channels; ++ch)
+            at[ch] = io[ch] + written;
+        const int n = (int) std::min<long long> (maxFrames - written, framesToDrop + framesIn - framesOut);
+        for (int ch = 0; ch < channels; ++ch)
+            std::fill (at[ch], at[ch] + n, 0.0f);
+        limitFrames (at, n, (int) std::min<long long> (framesToDrop, n));
+        written += dropDelay (at, n);
     }
     return written;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "analysis/TruePeakInterpolator.h"
+
 #include <array>
 #include <vector>
 
@@ -31,7 +33,7 @@ public:
     static constexpr double lookAheadMs = 5.0;
     static constexpr double releaseMs = 80.0;
     /** The files of a batch are mono or stereo; a limiter for more channels passes nothing. */
-    static constexpr int maxChannelsForFlush = 8;
+    static constexpr int maxChannels = 8;
 
     PeakLimiter (int numChannels, double sampleRate, double ceilingDb);
 
@@ -54,8 +56,12 @@ public:
     PeakLimiterStats getStats() const noexcept;
 
 private:
-    float processFrame (float* const* channels, int frame) noexcept;
-    double detectFrameGain() noexcept;
+    static constexpr int chunkLength = 1024;
+
+    void limitFrames (float* const* channels, int numFrames, int firstCounted) noexcept;
+    int dropDelay (float* const* channels, int numFrames) noexcept;
+    void detectChunk (const float* const* channels, int offset, int numFrames) noexcept;
+    float processFrame (float* const* channels, int frame, double neededGain) noexcept;
     double holdMinimum (double gain) noexcept;
     double smooth (double held) noexcept;
 
@@ -67,10 +73,12 @@ private:
     int latency = 0;
     double releaseCoefficient = 0.0;
 
-    // Detector: each channel's last 12 inputs, twice, so the taps read one contiguous run.
-    std::vector<double> history;
-    std::array<std::array<double, 12>, 4> phaseTaps {}; // oldest-first taps of each phase
-    int newest = 0;
+    // Detector: each channel's interpolator, the gain each frame of a chunk needs, and the sample
+    // peaks of the last frames, which join the interpolated values that late.
+    std::vector<TruePeakInterpolator> interpolators;
+    std::vector<double> chunkPeaks, channelPeaks;
+    std::array<double, TruePeakInterpolator::numTaps / 2> samplePeaks {};
+    int samplePeakPosition = 0;
     std::vector<float> frameInput;
 
     // Running minimum over holdLength frames: a monotonic queue in a ring.

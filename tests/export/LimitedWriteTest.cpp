@@ -38,7 +38,7 @@ TEST_F (WriterFixture, TheLimitedCopyHoldsTheCeilingAndIsWhatTheCheckMeasured)
     const auto settings = limiting (AppSettings::formatWav, AppSettings::bitDepth32); // float: no dither, no rounding
 
     const auto written = write (entry, settings, decibelsToGain (gainDb));
-    ASSERT_TRUE (written.ok) << written.error;
+    ASSERT_TRUE (written.ok);
     EXPECT_GT (written.limiter.maxGainReductionDb, 10.0);
     EXPECT_GT (written.limiter.limitedShare, 0.0);
 
@@ -79,7 +79,7 @@ TEST_F (WriterFixture, IntegerCopiesThroughTheLimiterStayUnderTheCeiling)
         SCOPED_TRACE (depth);
         const auto entry = source ("clicks.wav", clicksOverTone (30000));
         const auto written = write (entry, limiting (AppSettings::formatFlac, depth), decibelsToGain (15.0));
-        ASSERT_TRUE (written.ok) << written.error;
+        ASSERT_TRUE (written.ok);
         const auto check = verifyExportedFile (formats, juce::File (written.path), limiting (AppSettings::formatFlac, depth));
         ASSERT_TRUE (check.ok);
         EXPECT_LE (check.peakDb, -1.0 + 0.05);
