@@ -188,6 +188,7 @@ void AppController::setProgressFields (int done, int total, const juce::String& 
 
 void AppController::endJobFields()
 {
+    state.statusBeforeJob.clear();
     state.jobKind = JobKind::none;
     state.progressDone = 0;
     state.progressTotal = 0;
@@ -233,7 +234,6 @@ void AppController::restoreEntriesInProgress()
         e.status = known ? before->second.first : EntryStatus::analyzed;
         e.statusMessage = known ? before->second.second : juce::String();
     }
-    state.statusBeforeJob.clear();
 }
 
 // The entries a cancelled analysis stored carry only their provisional plans (no offsets, no

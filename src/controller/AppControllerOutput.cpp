@@ -68,7 +68,6 @@ void AppController::startPreviewProcessing (int token, const AppSettings& settin
     {
         const juce::ScopedLock sl (lock);
         state.lastExport = {};
-        state.statusBeforeJob.clear();
         beginJobFields (JobKind::preview, count, processingProgressText (0, count));
     }
     notifyStateChanged();
@@ -102,7 +101,6 @@ void AppController::exportAll()
             entriesCopy = state.entries;
             root = state.batchRoot;
             const int count = prepareExportCandidates (entriesCopy);
-            state.statusBeforeJob.clear();
             beginJobFields (JobKind::exportFiles, count, processingProgressText (0, count));
         }
     }
