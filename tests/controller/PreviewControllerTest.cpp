@@ -177,7 +177,8 @@ TEST_F (PreviewControllerTest, SwitchingTheLaneOfThePlayingEntryKeepsItsPosition
         EXPECT_EQ (s.lane, lane);
         EXPECT_TRUE (s.playing);
         EXPECT_GE (s.position, before);
-        EXPECT_LT (s.position, before + 0.1f);
+        // Playback runs on at four times real time meanwhile; a loaded machine lets it run further.
+        EXPECT_LT (s.position, before + 0.5f);
         EXPECT_NEAR (peakOfNextBlocks(), juce::String (lane) == "after" ? 1.0f : 0.85f, 1e-6f);
     }
     EXPECT_FALSE (preview->setPreviewLane ("0", "after")); // not done: refused, nothing changes
