@@ -388,3 +388,49 @@ TEST_F (AppControllerOutputTest, ACrestOnASampleOfItsOwnStaysUnderTheTruePeakCei
     EXPECT_NEAR (e.exported.peakDb, -1.0, 0.01);
     EXPECT_FALSE (e.exported.overCeiling);
 }
+
+TEST_F (AppControllerOutputTest, ASourceChangedAfterItsMeasurementFailsTheCheckAndTheExportNeverCopiesIt)
+{
+    const std::function<void (const juce::File&)> changes[] = {
+        [] (const juce::File& f) { keepFirstBytes (f, f.getSize() / 2); },
+        [] (const juce::File& f) {
+            const auto other = f.getSiblingFile ("other.wav");
+            ASSERT_TRUE (writeAudioFile (other, sine (2, 44100.0, 0.5, 300.0, 0.25), 44100.0, 24));
+            ASSERT_TRUE (other.moveFileTo (f));
+        },
+        [] (const juce::File& f) { ASSERT_TRUE (f.deleteFile()); },
+    };
+    makeController();
+    importAndWait ({ tone ("a.wav").getFullPathName(), tone ("cut.wav").getFullPathName(),
+                     tone ("replaced.wav").getFullPathName(), tone ("deleted.wav").getFullPathName(),
+                     tone ("later.wav").getFullPathName() });
+    ASSERT_EQ (statuses(), std::vector<EntryStatus> (5, EntryStatus::analyzed));
+    for (int i = 0; i < 3; ++i)
+        changes[i] (entries()[(size_t) i + 1].file);
+
+    // Between the measurement and the check: each changed file fails the check with its reason.
+    previewAndWait();
+    auto batch = entries();
+    EXPECT_EQ (batch[0].status, EntryStatus::done);
+    for (int i = 1; i <= 3; ++i)
+    {
+        SCOPED_TRACE (batch[(size_t) i].relativePath);
+        EXPECT_EQ (batch[(size_t) i].status, EntryStatus::failed);
+        EXPECT_FALSE (batch[(size_t) i].processed.ok);
+    }
+    EXPECT_EQ (batch[1].statusMessage, "File changed since it was measured");
+    EXPECT_EQ (batch[2].statusMessage, "File changed since it was measured");
+    EXPECT_EQ (batch[3].statusMessage, "File not found");
+
+    // Between the check and the export: that file fails and no copy of it is written.
+    keepFirstBytes (batch[4].file, batch[4].file.getSize() / 2);
+    exportAndWait();
+    batch = entries();
+    EXPECT_EQ (batch[0].status, EntryStatus::done);
+    EXPECT_EQ (batch[4].status, EntryStatus::failed);
+    EXPECT_EQ (batch[4].statusMessage, "Source file changed since it was measured");
+    EXPECT_TRUE (batch[4].outputPath.isEmpty());
+    const auto copy = outputPathFor (batch[4], controller->settings(), controller->batchRoot());
+    EXPECT_FALSE (copy.exists()) << copy.getFullPathName();
+    EXPECT_TRUE (outputPathFor (batch[0], controller->settings(), controller->batchRoot()).existsAsFile());
+}
