@@ -1,0 +1,323 @@
+// The true-peak limiter: how transparent it is and what it costs.
+//
+//   bench_peak_limiter   first prints its quality figures: on a 1 kHz sine 3 dB over a -1 dBTP
+//                        ceiling, once settled, the gain reduction's ripple and the output's THD+N
+//                        (the fundamental removed by a least-squares fit); on pink noise with drum
+//                        hits, the reduction at each hit and just before the next one; the
+//                        allocations made by process() over many blocks; the limiter's CPU time per
+//                        frame against the true-peak meter's. Then the Google Benchmark cases:
+//                        items per second = stereo frames per CPU-second, in blocks of 512.
+
+#include "analysis/Analysis.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <numbers>
+#include <random>
+
+namespace
+{
+std::atomic<long> allocations { 0 };
+}
+
+void* operator new (std::size_t size)
+{
+    allocations.fetch_add (1, std::memory_order_relaxed);
+    if (auto* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[] (std::size_t size) { return operator new (size); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr double ceilingDb = -1.0;
+constexpr int blockFrames = 512;
+
+double toDb (double gain) { return 20.0 * std::log10 (gain); }
+
+struct Stereo
+{
+    std::vector<float> left, right;
+    int frames() const { return (int) left.size(); }
+};
+
+/** Runs the limiter over the signal in blocks, as a stream: the output is delayed by the latency. */
+Stereo limitStream (const Stereo& input, PeakLimiter& limiter)
+{
+    Stereo out = input;
+    for (int start = 0; start < out.frames(); start += blockFrames)
+    {
+        float* channels[] = { out.left.data() + start, out.right.data() + start };
+        limiter.process (channels, std::min (blockFrames, out.frames() - start));
+    }
+    return out;
+}
+
+/** The gain applied at each output frame, read where the delayed input is loud enough to divide by;
+    NaN elsewhere. */
+std::vector<double> appliedGain (const Stereo& input, const Stereo& output, int latency)
+{
+    std::vector<double> gain ((size_t) output.frames(), std::nan (""));
+    for (int n = latency; n < output.frames(); ++n)
+    {
+        const double in = input.left[(size_t) (n - latency)];
+        if (std::abs (in) > 1.0e-3)
+            gain[(size_t) n] = output.left[(size_t) n] / in;
+    }
+    return gain;
+}
+
+void sineFigures()
+{
+    const double amplitude = std::pow (10.0, (ceilingDb + 3.0) / 20.0);
+    const int frames = (int) sampleRate * 4;
+    Stereo input { std::vector<float> ((size_t) frames), {} };
+    for (int n = 0; n < frames; ++n)
+        input.left[(size_t) n] = (float) (amplitude * std::sin (2.0 * std::numbers::pi * 1000.0 * n / sampleRate));
+    input.right = input.left;
+
+    PeakLimiter limiter (2, sampleRate, ceilingDb);
+    const auto output = limitStream (input, limiter);
+    const auto gain = appliedGain (input, output, limiter.getLatencyFrames());
+
+    // Settled: from the second second on.
+    const int from = (int) sampleRate, to = frames;
+    double lowest = 1.0e9, highest = -1.0e9;
+    for (int n = from; n < to; ++n)
+        if (! std::isnan (gain[(size_t) n]) && std::abs (input.left[(size_t) (n - limiter.getLatencyFrames())]) > 0.3 * amplitude)
+        {
+            lowest = std::min (lowest, toDb (gain[(size_t) n]));
+            highest = std::max (highest, toDb (gain[(size_t) n]));
+        }
+
+    // THD+N: fit a*sin + b*cos + c at 1 kHz by least squares (over whole periods the normal
+    // equations are diagonal), remove it, and compare the residual's power with the fundamental's.
+    const int periods = (to - from) / 48 * 48;
+    double s = 0, c = 0, dc = 0;
+    for (int n = from; n < from + periods; ++n)
+    {
+        const double phase = 2.0 * std::numbers::pi * 1000.0 * n / sampleRate;
+        s += output.left[(size_t) n] * std::sin (phase);
+        c += output.left[(size_t) n] * std::cos (phase);
+        dc += output.left[(size_t) n];
+    }
+    const double a = 2.0 * s / periods, b = 2.0 * c / periods, offset = dc / periods;
+    double residual = 0;
+    for (int n = from; n < from + periods; ++n)
+    {
+        const double phase = 2.0 * std::numbers::pi * 1000.0 * n / sampleRate;
+        const double e = output.left[(size_t) n] - (a * std::sin (phase) + b * std::cos (phase) + offset);
+        residual += e * e;
+    }
+    const double fundamentalPower = (a * a + b * b) / 2.0;
+    const double thdN = 10.0 * std::log10 ((residual / periods) / fundamentalPower);
+
+    const auto stats = limiter.getStats();
+    std::printf ("1 kHz sine at %+.1f dBFS, ceiling %.1f dBTP, %d Hz, look-ahead %.1f ms, release %.0f ms\n",
+                 toDb (amplitude), ceilingDb, (int) sampleRate, PeakLimiter::lookAheadMs, PeakLimiter::releaseMs);
+    std::printf ("  settled gain reduction %.3f .. %.3f dB: ripple %.4f dB (goal <= 0.1)\n", -highest, -lowest, highest - lowest);
+    std::printf ("  output level %.3f dBFS, THD+N %.1f dB (goal <= -60), largest reduction %.3f dB\n",
+                 toDb (std::sqrt (a * a + b * b)), thdN, stats.maxGainReductionDb);
+}
+
+/** Pink noise (Kellet's filter) at about -24 dBFS RMS with a drum hit every 500 ms: a decaying 60 Hz
+    thump under a burst of noise, its peak well over the ceiling. Returns the hits' first frames. */
+Stereo drumsOverPinkNoise (int frames, std::vector<int>& hits)
+{
+    std::mt19937 rng (7);
+    std::normal_distribution<double> white (0.0, 1.0);
+    Stereo signal { std::vector<float> ((size_t) frames), std::vector<float> ((size_t) frames) };
+    for (auto* channel : { &signal.left, &signal.right })
+    {
+        double b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0;
+        for (auto& x : *channel)
+        {
+            const double w = white (rng);
+            b0 = 0.99886 * b0 + w * 0.0555179;
+            b1 = 0.99332 * b1 + w * 0.0750759;
+            b2 = 0.96900 * b2 + w * 0.1538520;
+            b3 = 0.86650 * b3 + w * 0.3104856;
+            b4 = 0.55000 * b4 + w * 0.5329522;
+            b5 = -0.7616 * b5 - w * 0.0168980;
+            x = (float) (0.0063 * 0.2 * (b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * 0.5362) * 1.6);
+            b6 = w * 0.115926;
+        }
+    }
+    std::uniform_real_distribution<double> burst (-1.0, 1.0);
+    const int spacing = (int) (0.5 * sampleRate);
+    for (int hit = spacing / 2; hit + spacing <= frames; hit += spacing)
+    {
+        hits.push_back (hit);
+        for (int n = 0; n < spacing / 2; ++n)
+        {
+            const double t = n / sampleRate;
+            const double thump = 1.3 * std::exp (-t / 0.06) * std::sin (2.0 * std::numbers::pi * 60.0 * t);
+            const double snap = 0.5 * std::exp (-t / 0.008) * burst (rng);
+            signal.left[(size_t) (hit + n)] += (float) (thump + snap);
+            signal.right[(size_t) (hit + n)] += (float) (0.9 * thump + snap);
+        }
+    }
+    return signal;
+}
+
+double medianDb (const std::vector<double>& gain, int from, int to)
+{
+    std::vector<double> values;
+    for (int n = from; n < to; ++n)
+        if (! std::isnan (gain[(size_t) n]))
+            values.push_back (toDb (gain[(size_t) n]));
+    if (values.empty())
+        return 0.0;
+    std::nth_element (values.begin(), values.begin() + (long) values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+void drumFigures()
+{
+    std::vector<int> hits;
+    const auto input = drumsOverPinkNoise ((int) sampleRate * 6, hits);
+    PeakLimiter limiter (2, sampleRate, ceilingDb);
+    const auto output = limitStream (input, limiter);
+    const int latency = limiter.getLatencyFrames();
+    const auto gain = appliedGain (input, output, latency);
+
+    std::printf ("Pink noise with a drum hit every 500 ms, ceiling %.1f dBTP\n", ceilingDb);
+    std::printf ("  hit at   largest reduction   reduction 20 ms before the next hit\n");
+    for (size_t i = 0; i + 1 < hits.size(); ++i)
+    {
+        const int start = hits[i] + latency, next = hits[i + 1] + latency;
+        double lowest = 0.0;
+        for (int n = start - latency; n < start + (int) (0.1 * sampleRate); ++n)
+            if (! std::isnan (gain[(size_t) n]))
+                lowest = std::min (lowest, toDb (gain[(size_t) n]));
+        const int before = next - latency - (int) (0.02 * sampleRate);
+        std::printf ("  %5.2f s   %8.2f dB          %8.3f dB\n", hits[i] / sampleRate, -lowest,
+                     -medianDb (gain, before - (int) (0.01 * sampleRate), before));
+    }
+    const auto stats = limiter.getStats();
+    std::printf ("  overall: largest reduction %.2f dB, limited %.1f%% of the time\n", stats.maxGainReductionDb, 100.0 * stats.limitedShare);
+}
+
+Stereo loudNoise (int frames)
+{
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<float> dist (-1.2f, 1.2f);
+    Stereo s { std::vector<float> ((size_t) frames), std::vector<float> ((size_t) frames) };
+    for (auto& x : s.left)
+        x = dist (rng);
+    for (auto& x : s.right)
+        x = dist (rng);
+    return s;
+}
+
+void allocationFigures()
+{
+    auto signal = loudNoise (blockFrames * 1000);
+    PeakLimiter limiter (2, sampleRate, ceilingDb);
+    const long before = allocations.load();
+    for (int start = 0; start < signal.frames(); start += blockFrames)
+    {
+        float* channels[] = { signal.left.data() + start, signal.right.data() + start };
+        limiter.process (channels, blockFrames);
+    }
+    std::printf ("Allocations in process() over %d blocks of %d stereo frames: %ld\n", signal.frames() / blockFrames,
+                 blockFrames, allocations.load() - before);
+}
+
+/** CPU seconds for one pass of each over the same stereo noise in blocks, best of several. */
+void costFigures()
+{
+    const auto signal = loudNoise ((int) sampleRate * 20);
+    auto bestOf = [&] (auto&& pass) {
+        double best = 1.0e9;
+        for (int run = 0; run < 5; ++run)
+        {
+            const auto t0 = std::clock();
+            pass();
+            best = std::min (best, double (std::clock() - t0) / CLOCKS_PER_SEC);
+        }
+        return best;
+    };
+    auto work = signal;
+    const double meterSeconds = bestOf ([&] {
+        work = signal; // as the limiter's pass does
+        TruePeakMeter meter (2, sampleRate);
+        for (int start = 0; start < signal.frames(); start += blockFrames)
+        {
+            const float* channels[] = { work.left.data() + start, work.right.data() + start };
+            meter.process (channels, blockFrames);
+        }
+        benchmark::DoNotOptimize (meter.finish());
+    });
+    const double limiterSeconds = bestOf ([&] {
+        work = signal;
+        PeakLimiter limiter (2, sampleRate, ceilingDb);
+        for (int start = 0; start < work.frames(); start += blockFrames)
+        {
+            float* channels[] = { work.left.data() + start, work.right.data() + start };
+            limiter.process (channels, blockFrames);
+        }
+        benchmark::DoNotOptimize (work.left.data());
+    });
+    const double frames = signal.frames();
+    std::printf ("CPU per stereo frame: true-peak meter %.1f ns, limiter %.1f ns: %.2fx (goal <= 1.5x)\n",
+                 1.0e9 * meterSeconds / frames, 1.0e9 * limiterSeconds / frames, limiterSeconds / meterSeconds);
+}
+
+void meter (benchmark::State& state)
+{
+    const auto signal = loudNoise (blockFrames);
+    auto work = signal;
+    const float* channels[] = { work.left.data(), work.right.data() };
+    TruePeakMeter m (2, sampleRate);
+    for (auto _ : state)
+    {
+        work = signal; // as the limiter's case does
+        m.process (channels, blockFrames);
+    }
+    benchmark::DoNotOptimize (m.finish());
+    state.SetItemsProcessed (state.iterations() * blockFrames);
+}
+
+void limiter (benchmark::State& state)
+{
+    const auto signal = loudNoise (blockFrames);
+    auto work = signal;
+    float* channels[] = { work.left.data(), work.right.data() };
+    PeakLimiter l (2, sampleRate, ceilingDb);
+    for (auto _ : state)
+    {
+        work = signal; // limiting in place: give it the loud block again
+        l.process (channels, blockFrames);
+    }
+    state.SetItemsProcessed (state.iterations() * blockFrames);
+}
+} // namespace
+
+BENCHMARK (meter)->MeasureProcessCPUTime();
+BENCHMARK (limiter)->MeasureProcessCPUTime();
+
+int main (int argc, char** argv)
+{
+    sineFigures();
+    drumFigures();
+    allocationFigures();
+    costFigures();
+    std::fflush (stdout);
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}
