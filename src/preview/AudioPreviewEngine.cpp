@@ -2,6 +2,8 @@
 
 #include "batch/LevelFloor.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 
 AudioPreviewEngine::AudioPreviewEngine (std::unique_ptr<juce::AudioIODeviceType> deviceType)
@@ -58,7 +60,9 @@ bool AudioPreviewEngine::ensureDeviceOpen()
 
 bool AudioPreviewEngine::loadFile (const juce::File& file)
 {
-    if (! file.existsAsFile())
+    // Opening a FIFO or a device named like audio would block the message thread for good.
+    struct stat info {};
+    if (file.getFullPathName().isEmpty() || ::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
         return false;
     if (readerSource != nullptr && file == loadedFile)
         return true;

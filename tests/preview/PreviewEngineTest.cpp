@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <limits>
 
@@ -74,6 +76,16 @@ TEST_F (PreviewEngineTest, GainFromDecibelsFollowsTheSilenceRule)
                                                { 1000.0, 0.0f } };
     for (const auto& [db, gain] : cases) // single precision: a few parts in a million
         EXPECT_NEAR (AudioPreviewEngine::gainFromDecibels (db), gain, gain * 2e-6f) << db;
+}
+
+TEST_F (PreviewEngineTest, APipeNamedLikeAudioIsRefusedWithoutBlocking)
+{
+    engine = makeEngine (device);
+    const auto pipe = temp.file ("pipe.wav");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0644), 0);
+    EXPECT_FALSE (engine->play (pipe, 0.0, false)); // a blocking open would never return here
+    const auto good = constant ("good.wav", 0.25f);
+    EXPECT_TRUE (engine->play (good, 0.0, false)) << "still usable";
 }
 
 TEST_F (PreviewEngineTest, PlaysTheFileWithItsGainThroughTheDevice)
