@@ -20,6 +20,7 @@ struct WriteFailure
         sourceNotFinite,         // NaN or infinite samples
         cannotCreateFolder,      // path, systemReason
         outputNotWritable,       // path
+        outputIsSource,          // path: through a link the copy would land on its own source
         cannotCreateFile,        // path, systemReason
         cannotCreateWriter,      // channels, bitDepth
         cancelled,

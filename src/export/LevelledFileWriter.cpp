@@ -55,8 +55,19 @@ bool isWritable (const juce::File& file)
     return ::stat (path, &info) == 0 && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && ::access (path, W_OK) == 0;
 }
 
-WriteFailure checkExistingTarget (const juce::File& target)
+// Whether the target is the source file itself, whatever links its folders have become: an export
+// folder swapped for a link to the sources' folder must never let a copy replace its source.
+bool landsOnSource (const juce::File& target, const juce::File& source)
 {
+    struct stat t {}, s {};
+    return ::stat (target.getFullPathName().toRawUTF8(), &t) == 0 && ::stat (source.getFullPathName().toRawUTF8(), &s) == 0
+        && t.st_dev == s.st_dev && t.st_ino == s.st_ino;
+}
+
+WriteFailure checkExistingTarget (const juce::File& target, const juce::File& source)
+{
+    if (landsOnSource (target, source))
+        return { Reason::outputIsSource, target.getFullPathName() };
     const auto path = target.getFullPathName();
     if (target.isDirectory())
         return { Reason::cannotCreateFile, path, juce::String (std::error_code (EISDIR, std::generic_category()).message()) };
@@ -101,8 +112,9 @@ WriteFailure writerFailure (int channels, int bitDepth)
     return f;
 }
 
-LevelledWriteResult writeStaged (juce::AudioFormatManager& formats, SourceReader& sourceFile, const juce::File& target,
-                                 const AppSettings& settings, double gain, const std::atomic<bool>* cancelFlag)
+LevelledWriteResult writeStaged (juce::AudioFormatManager& formats, SourceReader& sourceFile, const juce::File& sourcePath,
+                                 const juce::File& target, const AppSettings& settings, double gain,
+                                 const std::atomic<bool>* cancelFlag)
 {
     auto& reader = *sourceFile.reader();
     const auto path = target.getFullPathName();
@@ -145,6 +157,8 @@ LevelledWriteResult writeStaged (juce::AudioFormatManager& formats, SourceReader
         return failure (sourceFailure (problem));
     if (! staged.writtenCompletely())
         return failure (Reason::writeFailed);
+    if (landsOnSource (target, sourcePath)) // the folder became a link while the copy was written
+        return failure ({ Reason::outputIsSource, path });
     if (const auto moved = staged.commit(); moved.failed())
         return failure ({ Reason::cannotCreateFile, path, moved.getErrorMessage() });
     return { true, path, {}, copy.getLimiterStats() };
@@ -175,7 +189,7 @@ LevelledWriteResult writeLevelledFile (juce::AudioFormatManager& formats, const 
     const auto target = targetPathFor (entry, settings, batchRoot);
     if (auto refused = prepareFolder (target.getParentDirectory()); refused.failed())
         return failure (std::move (refused));
-    if (auto refused = checkExistingTarget (target); refused.failed())
+    if (auto refused = checkExistingTarget (target, entry.file); refused.failed())
         return failure (std::move (refused));
-    return writeStaged (formats, source, target, settings, gainLinear, cancelFlag);
+    return writeStaged (formats, source, entry.file, target, settings, gainLinear, cancelFlag);
 }

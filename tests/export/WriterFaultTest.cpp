@@ -228,3 +228,20 @@ TEST_F (WriterFixture, ASourceThatIsNotARegularFileIsRefusedWithoutBlocking)
     EXPECT_EQ (writeFailureText (result.failure), "Source is not a regular file");
     EXPECT_FALSE (root().getChildFile ("Album_leveled_-23.0LUFS").exists());
 }
+
+TEST_F (WriterFixture, AnExportFolderSwappedForALinkToTheSourcesNeverReplacesASource)
+{
+    auto entry = source ("take.wav", sine (2, 48000.0, 1.0, 440.0, 0.5));
+    const auto before = contentsOf (entry.file);
+    const auto exportFolder = root().getChildFile ("Album_leveled_-23.0LUFS");
+    entry.outputPath = exportFolder.getChildFile ("take.wav").getFullPathName(); // planned before the swap
+    ASSERT_TRUE (root().createSymbolicLink (exportFolder, true));
+
+    const auto result = write (entry, exportSettings(), 0.5);
+
+    EXPECT_FALSE (result.ok);
+    EXPECT_EQ (result.failure.reason, WriteFailure::Reason::outputIsSource);
+    EXPECT_EQ (writeFailureText (result.failure), "Output would replace its own source: " + exportFolder.getChildFile ("take.wav").getFullPathName());
+    EXPECT_TRUE (contentsOf (entry.file) == before) << "the source is untouched";
+    EXPECT_EQ (root().getNumberOfChildFiles (juce::File::findFiles), 1) << "no temporary file left";
+}
