@@ -36,6 +36,16 @@ bool writeVerified (const juce::StringPairArray& values, const juce::File& targe
         temporary.deleteFile();
     return written;
 }
+
+// JUCE's XML reader walks invalid UTF-8 past the end of its text, so a file holding any is passed
+// over as unusable, as one that does not parse is. A missing file is fine.
+bool isReadableAsXml (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+        return true;
+    return juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
+}
 } // namespace
 
 SettingsStore::SettingsStore (juce::File applicationDataFolder) : folder (std::move (applicationDataFolder)) {}
@@ -71,6 +81,8 @@ AppSettings SettingsStore::load() const
     if (settingsFile() == juce::File())
         return {};
     migrateLegacyFile();
+    if (! isReadableAsXml (settingsFile()))
+        return readSettings (juce::PropertySet());
     const juce::PropertiesFile file (settingsFile(), fileOptions());
     return readSettings (file);
 }
@@ -79,6 +91,13 @@ bool SettingsStore::save (const AppSettings& settings) const
 {
     if (settingsFile() == juce::File())
         return false;
+    // An unusable file (see isReadableAsXml) loaded as defaults; it is replaced as a whole.
+    if (! isReadableAsXml (settingsFile()))
+    {
+        juce::PropertySet fresh;
+        writeSettings (settings, fresh);
+        return writeVerified (fresh.getAllProperties(), settingsFile());
+    }
     juce::PropertiesFile file (settingsFile(), fileOptions());
     writeSettings (settings, file);
     if (! file.needsToBeSaved())

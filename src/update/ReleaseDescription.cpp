@@ -64,3 +64,16 @@ std::optional<UpdateInfo> parseRelease (const juce::var& json, const ReleaseServ
         info.downloadUrl = service.productPage;
     return info;
 }
+
+std::optional<UpdateInfo> parseReleaseBody (const juce::MemoryBlock& body, const ReleaseService& service)
+{
+    // juce::String walks invalid UTF-8 past its end, so such a body is refused before it becomes one.
+    const auto* bytes = static_cast<const char*> (body.getData());
+    if (! juce::CharPointer_UTF8::isValidString (bytes, (int) body.getSize()))
+        return std::nullopt;
+    const auto text = juce::String::fromUTF8 (bytes, (int) body.getSize()).trim();
+    juce::var json;
+    if (juce::JSON::parse (text, json).failed())
+        return std::nullopt;
+    return parseRelease (json, service);
+}

@@ -14,6 +14,10 @@
 */
 std::optional<UpdateInfo> parseRelease (const juce::var& json, const ReleaseService&);
 
+/** The release of a response body: UTF-8 JSON text (blanks around it allowed), read as parseRelease reads it.
+    Nothing when the body is not valid UTF-8 or not JSON. */
+std::optional<UpdateInfo> parseReleaseBody (const juce::MemoryBlock& body, const ReleaseService&);
+
 /** "download_url_linux" (or "downloadUrlLinux") when acceptable, else "download_url" (or "downloadUrl"), else empty. */
 juce::String pickDownloadUrl (const juce::var& json, const juce::String& productPage);
 

@@ -5,7 +5,7 @@
 
 namespace
 {
-juce::String readBody (juce::InputStream& in)
+juce::MemoryBlock readBody (juce::InputStream& in)
 {
     juce::MemoryBlock body;
     constexpr int chunkBytes = 65536;
@@ -19,7 +19,7 @@ juce::String readBody (juce::InputStream& in)
         if (got <= 0)
             break;
     }
-    return juce::String::fromUTF8 (static_cast<const char*> (body.getData()), (int) body.getSize()).trim();
+    return body;
 }
 } // namespace
 
@@ -34,10 +34,10 @@ std::optional<UpdateInfo> fetchRelease (const juce::String& url, const ReleaseSe
     if (stream == nullptr || statusCode < 200 || statusCode > 299 || cancelled.load())
         return std::nullopt;
 
-    juce::var json;
-    if (juce::JSON::parse (readBody (*stream), json).failed() || cancelled.load())
+    auto release = parseReleaseBody (readBody (*stream), service);
+    if (cancelled.load())
         return std::nullopt;
-    return parseRelease (json, service);
+    return release;
 }
 
 UpdateCheckResult checkReleaseEndpoints (const ReleaseService& service, const juce::String& currentVersion, bool manual,

@@ -11,10 +11,14 @@ juce::File UpdatePreferences::defaultFolder()
 
 juce::String UpdatePreferences::loadSkippedVersion() const
 {
-    if (! file.existsAsFile())
+    juce::MemoryBlock bytes;
+    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
         return {};
+    // juce::String walks invalid UTF-8 past its end: such a file is unreadable, like one that is not JSON.
+    const auto* text = static_cast<const char*> (bytes.getData());
     juce::var json;
-    if (juce::JSON::parse (file.loadFileAsString(), json).failed())
+    if (! juce::CharPointer_UTF8::isValidString (text, (int) bytes.getSize())
+        || juce::JSON::parse (juce::String::fromUTF8 (text, (int) bytes.getSize()), json).failed())
         return {};
     const auto& value = json["skippedVersion"];
     return value.isString() ? normaliseVersion (value.toString()) : juce::String();

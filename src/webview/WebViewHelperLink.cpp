@@ -4,26 +4,13 @@
 #include "webview/WebView.h"
 
 #include "webview/DisplayScale.h"
+#include "webview/HelperFields.h"
 #include "webview/OverlayMirror.h"
 #include "webview/PageJson.h"
 #include "webview/PageScripts.h"
 
 namespace
 {
-juce::String textOf (const HelperMessage& m, std::size_t i)
-{
-    const auto& f = m.field (i);
-    return juce::String::fromUTF8 (f.data(), (int) f.size());
-}
-
-juce::StringArray pathsFrom (const HelperMessage& m)
-{
-    juce::StringArray paths;
-    for (std::size_t i = 1; i < m.fields.size(); ++i)
-        paths.add (textOf (m, i));
-    return paths;
-}
-
 bool isExternalLink (const juce::String& url)
 {
     const auto scheme = url.upToFirstOccurrenceOf (":", false, false).toLowerCase();
@@ -76,18 +63,18 @@ void WebView::helperMessage (const HelperMessage& m)
         case HelperMessageType::resourceRequest: handleResourceRequest (m); break;
 
         case HelperMessageType::evaluateResult:
-            evaluations.resolve (m.integer (0), textOf (m, 1), textOf (m, 2));
+            evaluations.resolve (m.integer (0), fieldText (m, 1), fieldText (m, 2));
             break;
 
         case HelperMessageType::pageLoaded:
         case HelperMessageType::pageFailed:
             if (options.pageLoadCallback != nullptr)
-                options.pageLoadCallback (textOf (m, 1), m.type == HelperMessageType::pageLoaded, textOf (m, 2));
+                options.pageLoadCallback (fieldText (m, 1), m.type == HelperMessageType::pageLoaded, fieldText (m, 2));
             break;
 
         case HelperMessageType::externalLink:
-            if (options.externalLinkHandler != nullptr && isExternalLink (textOf (m, 0)))
-                options.externalLinkHandler (textOf (m, 0));
+            if (options.externalLinkHandler != nullptr && isExternalLink (fieldText (m, 0)))
+                options.externalLinkHandler (fieldText (m, 0));
             break;
 
         case HelperMessageType::dragEnter:
@@ -133,24 +120,24 @@ void WebView::handleReady (const HelperMessage& m)
 
 void WebView::handlePageCommitted (const HelperMessage& m)
 {
-    currentPage = PageScripts::isUnderRoot (textOf (m, 1)) ? pageKey (m.integer (0)) : -1;
+    currentPage = PageScripts::isUnderRoot (fieldText (m, 1)) ? pageKey (m.integer (0)) : -1;
 }
 
 void WebView::handlePageMessage (const HelperMessage& m)
 {
     // The helper only relays from the top frame under the root; this is the second look.
-    if (! options.nativeIntegration || ! PageScripts::isUnderRoot (textOf (m, 1)))
+    if (! options.nativeIntegration || ! PageScripts::isUnderRoot (fieldText (m, 1)))
         return;
 
     if (currentPage < 0 || pageKey (m.integer (0)) != currentPage)
         return;
 
-    router.handlePageMessage (supervisor.getSerial(), textOf (m, 2));
+    router.handlePageMessage (supervisor.getSerial(), fieldText (m, 2));
 }
 
 void WebView::handleResourceRequest (const HelperMessage& m)
 {
-    const auto path = PageScripts::resourcePathFor (textOf (m, 1));
+    const auto path = PageScripts::resourcePathFor (fieldText (m, 1));
     std::optional<Resource> resource;
 
     if (path.isNotEmpty() && options.resourceProvider != nullptr)
@@ -180,7 +167,7 @@ void WebView::handleDrag (const HelperMessage& m)
 {
     if (m.type == HelperMessageType::dragEnter)
     {
-        const auto accepted = drops.enter (pathsFrom (m));
+        const auto accepted = drops.enter (dragPaths (m));
         supervisor.send (makeHelperMessage (HelperMessageType::dragAnswer, m.field (0), accepted));
     }
     else if (m.type == HelperMessageType::dragLeave)
@@ -189,7 +176,7 @@ void WebView::handleDrag (const HelperMessage& m)
     }
     else
     {
-        drops.drop (pathsFrom (m));
+        drops.drop (dragPaths (m));
     }
 }
 

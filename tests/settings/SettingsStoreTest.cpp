@@ -270,6 +270,23 @@ TEST_F (SettingsStoreTest, BadFilesLoadAsDefaults)
     }
 }
 
+TEST_F (SettingsStoreTest, AFileThatIsNotUtf8LoadsAsDefaultsAndIsReplacedOnSave)
+{
+    // Well-formed XML but for a lead byte without its continuation: JUCE's XML reader steps over
+    // whatever follows such a byte, the end of its text too.
+    const std::string bytes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                              "  <VALUE name=\"targetLufs\" val=\"-16\"/>\n  <VALUE name=\"outputDirectory\" val=\"/m\xc3x\"/>\n"
+                              "</PROPERTIES>";
+    ASSERT_TRUE (store.settingsFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (store.settingsFile().replaceWithData (bytes.data(), bytes.size()));
+    EXPECT_TRUE (store.load() == AppSettings());
+
+    auto changed = AppSettings();
+    changed.targetLufs = -14.0f;
+    ASSERT_TRUE (store.save (changed));
+    EXPECT_TRUE (store.load() == changed);
+}
+
 TEST_F (SettingsStoreTest, TheFormerSettingsFileIsCopiedOnceAndLeftInPlace)
 {
     const auto legacy = store.legacySettingsFile();

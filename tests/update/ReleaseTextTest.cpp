@@ -182,3 +182,19 @@ TEST (ReleaseDescription, ParseReleaseReadsVersionNotesAndDownload)
         EXPECT_EQ (release->downloadUrl, c.downloadUrl);
     }
 }
+
+TEST (ReleaseDescription, ResponseBodiesAreUtf8Json)
+{
+    auto body = [] (std::string_view bytes) { return juce::MemoryBlock (bytes.data(), bytes.size()); };
+
+    const auto release = parseReleaseBody (body ("\r\n {\"version\": \"v1.2.0\", \"user_release_notes\": \"caf\xc3\xa9\"}\n"),
+                                           testService());
+    ASSERT_TRUE (release.has_value());
+    EXPECT_EQ (release->version, "1.2.0");
+    EXPECT_EQ (release->releaseNotes, juce::String::fromUTF8 ("caf\xc3\xa9"));
+
+    // Not UTF-8 (a truncated sequence, a lone continuation byte, a five-byte lead), not JSON, empty.
+    for (const std::string_view bad : { std::string_view ("{\"version\": \"1.2.0\xe2\x82\"}"), std::string_view ("\x80{}"),
+                                        std::string_view ("\xfb"), std::string_view ("version 1.2.0"), std::string_view ("") })
+        EXPECT_FALSE (parseReleaseBody (body (bad), testService()).has_value()) << bad;
+}

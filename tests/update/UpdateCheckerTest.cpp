@@ -407,3 +407,16 @@ TEST (UpdatePreferencesFaults, ADiskFullDuringASaveKeepsTheSkippedVersion)
     EXPECT_TRUE (prefs.saveSkippedVersion ("1.3.0"));
     EXPECT_EQ (prefs.loadSkippedVersion(), "1.3.0");
 }
+
+TEST_F (UpdateCheckerTest, PreferencesThatAreNotUtf8SkipNothing)
+{
+    // A lead byte promising more bytes than follow: JUCE's text would be walked past its end.
+    const auto folder = prefs.file ("bad-utf8");
+    folder.createDirectory();
+    const char bytes[] = "{\"skippedVersion\": \"0.9.0\xfb\"}";
+    ASSERT_TRUE (folder.getChildFile ("update-prefs.json").replaceWithData (bytes, sizeof (bytes) - 1));
+
+    UpdateChecker checker (service(), folder);
+    EXPECT_EQ (checker.getSkippedVersion(), "");
+    EXPECT_FALSE (checker.isSkipped ("0.9.0"));
+}

@@ -68,7 +68,11 @@ void HelperApp::configure (const HelperMessage& m)
 
 void HelperApp::showOverlay (HelperMessage& m)
 {
-    const GdkRectangle bounds { (int) m.integer (1), (int) m.integer (2), (int) m.integer (3), (int) m.integer (4) };
-    overlays->show ((int) m.integer (0), bounds, m.field (5) == "1", (int) m.integer (6), (int) m.integer (7),
-                    m.fields.size() > 8 ? std::move (m.fields[8]) : std::string());
+    auto request = OverlayRequest::fromMessage (m);
+    if (! request.has_value())
+        return;
+
+    const GdkRectangle bounds { request->x, request->y, request->width, request->height };
+    overlays->show (request->id, bounds, request->takesClicks, request->imageWidth, request->imageHeight,
+                    std::move (request->pixels));
 }

@@ -48,9 +48,6 @@ OverlayLayer::Layer& OverlayLayer::layerFor (int id, bool takesClicks)
 
 void OverlayLayer::show (int id, GdkRectangle deviceBounds, bool takesClicks, int imageWidth, int imageHeight, std::string pixels)
 {
-    if (imageWidth <= 0 || imageHeight <= 0 || pixels.size() != (std::size_t) imageWidth * (std::size_t) imageHeight * 4)
-        return;
-
     auto& layer = layerFor (id, takesClicks);
 
     if (layer.surface != nullptr)

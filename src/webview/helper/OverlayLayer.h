@@ -20,7 +20,8 @@ public:
 
     GtkWidget* getWidget() const noexcept { return overlay; }
 
-    /** Shows or updates one overlay; the place and the image are in device pixels. */
+    /** Shows or updates one overlay; the place and the image are in device pixels. The pixels must
+        be exactly imageWidth * imageHeight * 4 bytes (OverlayRequest checks what the host sent). */
     void show (int id, GdkRectangle deviceBounds, bool takesClicks, int imageWidth, int imageHeight, std::string pixels);
     void hide (int id);
 

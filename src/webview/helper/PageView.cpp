@@ -25,23 +25,8 @@ std::string lowerScheme (const std::string& uri)
 
 GdkRGBA parseRgba (const std::string& text)
 {
-    GdkRGBA colour { 1.0, 1.0, 1.0, 1.0 };
-    if (text.size() != 9 || text[0] != '#')
-        return colour;
-
-    auto channel = [&text] (std::size_t at)
-    {
-        return static_cast<double> (std::stoi (text.substr (at, 2), nullptr, 16)) / 255.0;
-    };
-
-    try
-    {
-        colour = { channel (1), channel (3), channel (5), channel (7) };
-    }
-    catch (...)
-    {
-    }
-    return colour;
+    const auto c = RgbaColour::fromText (text);
+    return { c.red, c.green, c.blue, c.alpha };
 }
 
 struct Evaluation
@@ -50,22 +35,6 @@ struct Evaluation
     std::int64_t id;
 };
 } // namespace
-
-PageConfig PageConfig::fromMessage (const HelperMessage& m)
-{
-    PageConfig c;
-    c.scheme = m.field (0);
-    c.root = m.field (1);
-    c.dataFolder = m.field (2);
-    c.background = m.field (3);
-    c.developerTools = m.field (4) == "1";
-    c.zoom = m.number (5, 1.0);
-
-    for (std::size_t i = 6; i + 1 < m.fields.size(); i += 2)
-        c.scripts.emplace_back (m.fields[i], m.fields[i + 1]);
-
-    return c;
-}
 
 PageView::PageView (const PageConfig& c, HostLink& link) : host (link), config (c)
 {

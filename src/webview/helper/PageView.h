@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HostLink.h"
+#include "HostRequests.h"
 
 #include <webkit2/webkit2.h>
 
@@ -9,20 +10,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-/** The page's configuration, as the host sends it in its configure message. */
-struct PageConfig
-{
-    std::string scheme;
-    std::string root;
-    std::string dataFolder; // empty: nothing is kept on disk
-    std::string background; // "#rrggbbaa"
-    bool developerTools = false;
-    double zoom = 1.0;
-    std::vector<std::pair<std::string, std::string>> scripts; // (world, source); "" is the page's world
-
-    static PageConfig fromMessage (const HelperMessage&);
-};
 
 /**
     The WebKit view and everything the page meets: the resource scheme answered by the host, the

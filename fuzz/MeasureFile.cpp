@@ -1,0 +1,41 @@
+// Measuring a file from bytes: the import's channel check, then the analysis, through the same
+// format manager and readers the import uses. Built once per importable extension
+// (SONALTO_FUZZ_EXTENSION), since the extension decides which reader is tried first.
+
+#include "FuzzCheck.h"
+#include "ScratchFile.h"
+
+#include "analysis/Analysis.h"
+
+namespace
+{
+// What every caller relies on: a failure carries its reason for the table and the report.
+void checkMeasurement (const LevelMeasurement& m)
+{
+    fuzzRequire (m.valid || m.message.isNotEmpty(), "an invalid measurement without a message");
+    fuzzRequire (m.clippedSamples >= 0, "a negative clipped-sample count");
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    static juce::AudioFormatManager formats;
+    static const bool registered = (registerAudioFormats (formats), true);
+    static const ScratchFile input ("input" SONALTO_FUZZ_EXTENSION);
+    (void) registered;
+
+    input.write (data, size);
+
+    const auto channels = checkChannels (formats, input.file());
+    if (! channels.ok)
+        return 0; // the import refuses it; nothing measures it
+
+    AnalysisOptions options;
+    options.collectWaveform = true;
+    checkMeasurement (analyzeFile (formats, input.file(), options));
+
+    options.mode = 0;
+    options.measureTruePeak = false;
+    checkMeasurement (analyzeFile (formats, input.file(), options));
+    return 0;
+}
