@@ -9,10 +9,12 @@
 
 namespace
 {
-// What every caller relies on: a failure carries its reason for the table and the report.
+constexpr juce::int64 maxFrames = 1 << 15;
+
+// What every caller relies on: an invalid measurement names its reason for the table and the report.
 void checkMeasurement (const LevelMeasurement& m)
 {
-    fuzzRequire (m.valid || m.message.isNotEmpty(), "an invalid measurement without a message");
+    fuzzRequire (m.valid != (m.failure != MeasurementFailure::none), "validity and the failure disagree");
     fuzzRequire (m.clippedSamples >= 0, "a negative clipped-sample count");
 }
 } // namespace
@@ -29,6 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const auto channels = checkChannels (formats, input.file());
     if (! channels.ok)
         return 0; // the import refuses it; nothing measures it
+
+    // A few bytes can describe hours of audio (FLAC's constant frames, a header's length), and
+    // measuring takes time in proportion: such inputs would only stall the run.
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (input.file()));
+    if (reader == nullptr || reader->lengthInSamples > maxFrames)
+        return 0;
 
     AnalysisOptions options;
     options.collectWaveform = true;

@@ -1,11 +1,12 @@
-// The page resource path lookup on any address the helper may ask for: the host's address-to-path
-// step, then the resource source serving a folder and an archive. Nothing outside the page's root
+// The page resource path lookup on any address the helper may ask for: the host's reading of the
+// request, its address-to-path step, then the resource source serving a folder and an archive. Nothing outside the page's root
 // (a sibling folder, a link pointing out) is ever served.
 
 #include "FuzzCheck.h"
 #include "ScratchFile.h"
 
 #include "web/UiResourceSource.h"
+#include "webview/HelperFields.h"
 #include "webview/PageScripts.h"
 
 #include <unistd.h>
@@ -72,8 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     static const Pages pages;
     fuzzRequire (pages.folder->isAvailable() && pages.zipped->isServingArchive(), "the page sources opened");
 
-    const auto url = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
-    const auto path = PageScripts::resourcePathFor (url);
+    // As the helper's resource request reaches the host: the address is field 1 of the message.
+    const auto request = makeHelperMessage (HelperMessageType::resourceRequest, 1,
+                                            std::string_view (reinterpret_cast<const char*> (data), size));
+    const auto path = PageScripts::resourcePathFor (fieldText (request, 1));
     if (path.isEmpty())
         return 0;
 

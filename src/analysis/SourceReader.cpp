@@ -54,6 +54,13 @@ SourceReader::SourceReader (juce::AudioFormatManager& formats, const juce::File&
         auto* raw = in.get();
         if (auto* r = format->createReaderFor (in.release(), true))
         {
+            // JUCE's AIFF reader divides by its bytes per frame, which samples under 8 bits make 0;
+            // no reader here handles such samples, so the file is refused before any read.
+            if (r->bitsPerSample < 8)
+            {
+                delete r;
+                return;
+            }
             formatReader.reset (withoutMp3DelayAndPadding (r, *raw));
             stream = raw;
             stream->forgetShortReads();

@@ -202,7 +202,8 @@ WebAppBridge::NativeFunctionList WebAppBridge::nativeFunctions()
     NativeFunctionList functions;
     for (const auto& [name, body] : table)
     {
-        functions.emplace_back (name, [weak = juce::WeakReference<WebAppBridge> (this), body] (const Args& args, Completion done)
+        // An init-capture: clang before 16 cannot capture a structured binding (the fuzz tree's clang 14).
+        functions.emplace_back (name, [weak = juce::WeakReference<WebAppBridge> (this), body = body] (const Args& args, Completion done)
         {
             if (auto* bridge = weak.get())
                 body (*bridge, bridge->controller, args, done);

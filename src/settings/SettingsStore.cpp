@@ -37,14 +37,25 @@ bool writeVerified (const juce::StringPairArray& values, const juce::File& targe
     return written;
 }
 
-// JUCE's XML reader walks invalid UTF-8 past the end of its text, so a file holding any is passed
-// over as unusable, as one that does not parse is. A missing file is fine.
+// Files JUCE's XML reader (7.0.5) must not see, passed over as unusable as one that does not parse
+// is: invalid UTF-8, which it walks past the end of its text, and a processing instruction after
+// the declaration, which inside an element followed by text makes it loop for ever (the settings
+// file never holds one). A missing file is fine.
 bool isReadableAsXml (const juce::File& file)
 {
     juce::MemoryBlock bytes;
     if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
         return true;
-    return juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
+    const auto* data = static_cast<const char*> (bytes.getData());
+    if (! juce::CharPointer_UTF8::isValidString (data, (int) bytes.getSize()))
+        return false;
+    auto text = juce::String::fromUTF8 (data, (int) bytes.getSize());
+    if (text.startsWithChar (0xfeff)) // a byte order mark
+        text = text.substring (1);
+    text = text.trimStart();
+    if (text.startsWith ("<?"))
+        text = text.fromFirstOccurrenceOf ("?>", false, false);
+    return ! text.contains ("<?");
 }
 } // namespace
 

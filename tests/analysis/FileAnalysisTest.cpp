@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -89,6 +90,15 @@ TEST_F (FileAnalysisTest, BadFilesGiveTheirFailureTextNeverACrash)
     temp.file ("truncated.wav").replaceWithData (header.getData(), 30);
     ASSERT_TRUE (writeAudioFile (temp.file ("empty.wav"), silence (2, 0), 44100, 16));
     temp.file ("folder.wav").createDirectory();
+    // Samples of 7 bits make JUCE's AIFF reader divide by zero bytes per frame.
+    ASSERT_TRUE (writeAudioFile (temp.file ("seven-bits.aiff"), sine (1, 8000, 0.1, 440.0, 0.5), 8000, 16));
+    juce::MemoryBlock aiff;
+    temp.file ("seven-bits.aiff").loadFileAsData (aiff);
+    const auto* bytes = static_cast<const char*> (aiff.getData());
+    const auto comm = (size_t) (std::search (bytes, bytes + aiff.getSize(), "COMM", "COMM" + 4) - bytes);
+    ASSERT_LT (comm + 16, aiff.getSize());
+    aiff[comm + 8 + 7] = 7; // the low byte of the sample size, after channels and frames
+    temp.file ("seven-bits.aiff").replaceWithData (aiff.getData(), aiff.getSize());
 
     const std::pair<juce::File, const char*> cases[] = {
         { temp.file ("missing.wav"), "File not found" },
@@ -98,6 +108,7 @@ TEST_F (FileAnalysisTest, BadFilesGiveTheirFailureTextNeverACrash)
         { temp.file ("garbage.wav"), "Unsupported or unreadable format" },
         { temp.file ("truncated.wav"), "Unsupported or unreadable format" },
         { temp.file ("empty.wav"), "File has no samples" },
+        { temp.file ("seven-bits.aiff"), "Unsupported or unreadable format" },
     };
     for (const auto& [file, text] : cases)
     {

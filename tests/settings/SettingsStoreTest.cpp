@@ -259,6 +259,9 @@ TEST_F (SettingsStoreTest, BadFilesLoadAsDefaults)
         { "XML values",
           [&] { file.replaceWithText ("<PROPERTIES><VALUE name=\"targetLufs\"><x/></VALUE><VALUE val=\"1\"/></PROPERTIES>"); } },
         { "a folder in its place", [&] { file.createDirectory(); } },
+        // JUCE's XML reader would never return from this one.
+        { "an instruction inside the properties",
+          [&] { file.replaceWithText ("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"targetMode\" val=\"1\"/> <?x?>a</PROPERTIES>"); } },
     };
     for (const auto& [name, prepare] : cases)
     {
