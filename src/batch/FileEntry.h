@@ -46,3 +46,11 @@ struct FileEntry
         outputPath.clear();
     }
 };
+
+/** The one candidate rule: the preview process renders and the export writes an entry that is
+    analyzed or warning (measured and planned). The runner picks its per-file work by it, the export
+    plans paths by it, and the page offers its process command by the same rule. */
+inline bool isExportCandidate (const FileEntry& entry) noexcept
+{
+    return entry.status == EntryStatus::analyzed || entry.status == EntryStatus::warning;
+}

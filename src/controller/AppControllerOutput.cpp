@@ -12,11 +12,6 @@
 
 namespace
 {
-bool isRenderCandidate (const FileEntry& e)
-{
-    return e.status == EntryStatus::analyzed || e.status == EntryStatus::warning;
-}
-
 /** The existing folder a path names, if any (relative or empty paths name none). */
 std::optional<juce::File> existingFolder (const juce::String& path)
 {
@@ -39,7 +34,7 @@ void AppController::previewProcess()
     int count = 0;
     {
         const juce::ScopedLock sl (lock);
-        count = (int) std::count_if (state.entries.begin(), state.entries.end(), isRenderCandidate);
+        count = (int) std::count_if (state.entries.begin(), state.entries.end(), isExportCandidate);
         if (count > 0)
         {
             settingsCopy = state.settings;

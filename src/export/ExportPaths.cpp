@@ -6,11 +6,6 @@
 
 #include <set>
 
-bool isExportCandidate (const FileEntry& entry)
-{
-    return entry.status == EntryStatus::analyzed || entry.status == EntryStatus::warning;
-}
-
 void planExportPaths (std::vector<FileEntry>& entries, const AppSettings& settings, const juce::String& batchRoot)
 {
     UniqueOutputPaths paths;

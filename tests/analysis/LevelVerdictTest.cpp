@@ -49,6 +49,8 @@ TEST_F (LevelVerdictTest, ResultsAreJudgedAgainstTargetToleranceAndCeiling)
         { "unenforced: +0.02 dBTP is over", true, -23, 0.02, 0, false, 0, true, true, "Peak over ceiling" },
         { "unenforced: -0.5 is not over", true, -23, -0.5, 0, false, 0, true, false, "" },
         { "enforced: within 0.05 of the ceiling", true, -23, -0.96, 0, true, 0, true, false, "" },
+        { "enforced: exactly at the ceiling", true, -23, -1.0, 0, true, 0, true, false, "" },
+        { "unenforced: exactly at full scale", true, -23, 0.0, 0, false, 0, true, false, "" },
         { "enforced: beyond 0.05 of the ceiling", true, -23, -0.9, 0, true, 0, true, true, "Peak over ceiling" },
         { "RMS against the RMS target", false, -16.5, -6, 0, true, 1.5, false, false, "Off target +1.5 dB" },
         { "everything at once", true, -20, 0.5, 12, true, 3, false, true, "Off target +3.0 dB，Peak over ceiling，Clipped" },

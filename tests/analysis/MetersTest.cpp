@@ -249,16 +249,31 @@ TEST (LoudnessMeter, FailureTexts)
     EXPECT_FALSE (LoudnessMeter (2, 48000.0).finish().valid);
 }
 
-TEST (LoudnessMeter, QuietMaterialCountsOnlyBlocksAboveMinus70)
+TEST (LoudnessMeter, TheGatesCountOnlyBlocksAboveMinus70AndTenLuUnderTheMean)
 {
-    // About -62 LUFS then about -72 LUFS: the relative threshold (-72) lies under -70, so the
-    // quieter half must not count. Counting it would pull the result down by about 2.6 dB.
-    const auto s = concat (sine (1, 48000, 3.0, 1000.0, 0.1 * std::pow (10.0, -39.0 / 20.0)),
-                           sine (1, 48000, 3.0, 1000.0, 0.1 * std::pow (10.0, -49.0 / 20.0)));
-    const auto r = loudnessOf (s, 48000);
-    ASSERT_TRUE (r.valid);
-    EXPECT_NEAR (r.loudness, -62.0, 0.3);
-    EXPECT_NEAR (r.loudness, referenceLoudness (s, 48000), 1e-9);
+    const struct
+    {
+        const char* name;
+        double loudDb, quietDb; // the two halves' levels against a 0.1 sine (about -23 LUFS)
+        double expected;
+    } cases[] = {
+        // About -62 LUFS then about -72 LUFS: the relative threshold (-72) lies under -70, so the
+        // quieter half must not count. Counting it would pull the result down by about 2.6 dB.
+        { "absolute gate", -39.0, -49.0, -62.0 },
+        // A half 11 dB quieter lies 8.3 LU under the mean of both (-25.7): inside a gate at -10 LU,
+        // so it counts; a gate at -8 LU would leave it out and read -23.
+        { "relative gate at -10 LU", 0.0, -11.0, -25.68 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto s = concat (sine (1, 48000, 3.0, 1000.0, 0.1 * std::pow (10.0, c.loudDb / 20.0)),
+                               sine (1, 48000, 3.0, 1000.0, 0.1 * std::pow (10.0, c.quietDb / 20.0)));
+        const auto r = loudnessOf (s, 48000);
+        ASSERT_TRUE (r.valid);
+        EXPECT_NEAR (r.loudness, c.expected, 0.3);
+        EXPECT_NEAR (r.loudness, referenceLoudness (s, 48000), 1e-9);
+    }
 }
 
 TEST (LoudnessMeter, FivePointOneWeightsLfeZeroAndSurroundsOnePointFourOne)

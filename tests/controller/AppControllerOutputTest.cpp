@@ -173,25 +173,41 @@ TEST_F (AppControllerOutputTest, ExportSummaryFollowsTheVerificationSetting)
 
 TEST_F (AppControllerOutputTest, AFailedFileMakesTheExportAnError)
 {
-    makeController();
-    importTwoTones();
-    previewAndWait();
-    ASSERT_TRUE (entries()[1].file.replaceWithText ("no longer audio"));
-    exportAndWait();
+    // One file of two broken, then both: an export where every write fails still records its
+    // summary with the failures.
+    for (const int broken : { 1, 2 })
+    {
+        SCOPED_TRACE (broken);
+        music().deleteRecursively();
+        makeController();
+        importTwoTones();
+        previewAndWait();
+        for (int i = 2 - broken; i < 2; ++i)
+            ASSERT_TRUE (entries()[(size_t) i].file.replaceWithText ("no longer audio"));
+        exportAndWait();
 
-    const auto batch = entries();
-    EXPECT_EQ (batch[0].status, EntryStatus::done);
-    EXPECT_EQ (batch[1].status, EntryStatus::failed);
-    EXPECT_TRUE (batch[1].statusMessage.isNotEmpty());
-    EXPECT_TRUE (batch[1].outputPath.isEmpty());
-    EXPECT_EQ (controller->statusText(), "Export failed for 1 files");
-    EXPECT_EQ (controller->statusLevel(), StatusLevel::error);
-    const auto summary = controller->lastExport();
-    EXPECT_TRUE (summary.present);
-    EXPECT_EQ (summary.exported, 1);
-    EXPECT_EQ (summary.failed, 1);
-    // The failed entry keeps its valid render, so a second export may try it again.
-    EXPECT_TRUE (controller->isExportReady());
+        const auto batch = entries();
+        if (broken == 1)
+            EXPECT_EQ (batch[0].status, EntryStatus::done);
+        for (int i = 2 - broken; i < 2; ++i)
+        {
+            EXPECT_EQ (batch[(size_t) i].status, EntryStatus::failed);
+            EXPECT_TRUE (batch[(size_t) i].statusMessage.isNotEmpty());
+            EXPECT_TRUE (batch[(size_t) i].outputPath.isEmpty());
+        }
+        EXPECT_EQ (controller->statusText(), "Export failed for " + juce::String (broken) + " files");
+        EXPECT_EQ (controller->statusLevel(), StatusLevel::error);
+        const auto summary = controller->lastExport();
+        EXPECT_TRUE (summary.present);
+        EXPECT_EQ (summary.exported, 2 - broken);
+        EXPECT_EQ (summary.failed, broken);
+        // The failed entries keep their valid render, so a second export may try them again.
+        EXPECT_TRUE (controller->isExportReady());
+
+        controller->removeListener (&events);
+        controller->shutdown();
+        controller.reset();
+    }
 }
 
 TEST_F (AppControllerOutputTest, AReportThatCannotBeWrittenIsShownAsAWarning)

@@ -57,14 +57,20 @@ TEST (ExportPaths, NeverPlansOntoASourceOfTheBatch)
 
 TEST (ExportPaths, OnlyAnalyzedAndWarningEntriesArePlanned)
 {
-    const EntryStatus statuses[] = { EntryStatus::pending, EntryStatus::analyzed, EntryStatus::warning, EntryStatus::skipped,
-                                     EntryStatus::processing, EntryStatus::done, EntryStatus::failed };
+    // An entry already done is offered again only after the export's preparation made it analyzed.
+    const std::pair<EntryStatus, bool> statuses[] = { { EntryStatus::pending, false }, { EntryStatus::analyzed, true },
+                                                      { EntryStatus::warning, true },  { EntryStatus::skipped, false },
+                                                      { EntryStatus::processing, false }, { EntryStatus::done, false },
+                                                      { EntryStatus::failed, false } };
     std::vector<FileEntry> entries;
-    for (auto status : statuses)
+    for (auto [status, planned] : statuses)
         entries.push_back (entryAt ("/m/R/" + juce::String ((int) status) + ".wav", juce::String ((int) status) + ".wav", status));
     planExportPaths (entries, keptNameAsWav(), "/m/R");
-    for (const auto& entry : entries)
-        EXPECT_EQ (entry.outputPath.isNotEmpty(), isExportCandidate (entry)) << entry.relativePath;
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        EXPECT_EQ (entries[i].outputPath.isNotEmpty(), statuses[i].second) << entries[i].relativePath;
+        EXPECT_EQ (isExportCandidate (entries[i]), statuses[i].second) << entries[i].relativePath;
+    }
     EXPECT_EQ (entries[1].outputPath, "/m/R/R_leveled_-23.0LUFS/1.wav");
     EXPECT_EQ (entries[2].outputPath, "/m/R/R_leveled_-23.0LUFS/2.wav");
 }

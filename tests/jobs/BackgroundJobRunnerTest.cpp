@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -117,6 +119,33 @@ TEST_F (BackgroundJobRunnerTest, AnalysisMeasuresPendingEntriesAndCountsEveryEnt
     EXPECT_EQ (r[2].statusMessage, "kept");
     EXPECT_EQ (r[3].status, EntryStatus::failed); // a failed measurement: no level, no plan
     EXPECT_EQ (r[3].statusMessage, "File not found");
+}
+
+// The measurement alone leaves group members without a gain: the runner's analysis must hand
+// back the batch planned per group (the power mean of -23 and -29 LUFS is about -25.2).
+TEST_F (BackgroundJobRunnerTest, AnalysisInGroupModeReturnsTheGroupsPlannedGains)
+{
+    writeTone ("a.wav", 0.1);
+    writeTone ("b.wav", 0.05);
+    std::vector<FileEntry> entries { entryFor ("a.wav"), entryFor ("b.wav") };
+    entries[0].groupKey = entries[1].groupKey = "Album";
+    auto settings = lufsSettings();
+    settings.gainMode = AppSettings::gainPerGroup;
+
+    BackgroundJobRunner runner;
+    std::optional<std::vector<FileEntry>> finished;
+    ASSERT_TRUE (runner.startAnalysis (settings, entries, [] (int, const FileEntry&) {}, [] (int, int, int) {},
+                                       [&] (std::vector<FileEntry> result) { finished = std::move (result); }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return finished.has_value(); }, 20000));
+    const auto& r = *finished;
+    ASSERT_EQ (r.size(), 2u);
+    const double groupLevel = 10.0 * std::log10 ((std::pow (10.0, -2.3) + std::pow (10.0, -2.9)) / 2.0);
+    for (const auto& e : r)
+    {
+        EXPECT_EQ (e.status, EntryStatus::analyzed) << e.relativePath;
+        EXPECT_NEAR (e.groupLevelDb, groupLevel, 0.05) << e.relativePath;
+        EXPECT_NEAR (e.appliedGainDb, -23.0 - groupLevel, 0.05) << e.relativePath;
+    }
 }
 
 TEST_F (BackgroundJobRunnerTest, StartWhileBusyIsDroppedAndItsCallbacksReleased)

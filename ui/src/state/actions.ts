@@ -29,6 +29,12 @@ export function needsAnalysis(entry: EntryObject): boolean {
   return entry.status === "pending" && !entry.isSilentTrack;
 }
 
+/** The native side's candidate rule: the preview process renders, and the export writes, the
+    entries that are analyzed or warning. */
+export function isRenderCandidate(e: EntryObject): boolean {
+  return e.status === "analyzed" || e.status === "warning";
+}
+
 export function batchActions(app: AppView, entries: readonly EntryObject[], entriesStale: boolean): BatchActions {
   const idle = !app.busy;
   const withBatch = idle && app.hasBatch;
@@ -38,7 +44,7 @@ export function batchActions(app: AppView, entries: readonly EntryObject[], entr
     // After a target change the entries are left out, and every measured one went back to pending.
     analyze: withBatch && (entriesStale || entries.some(needsAnalysis)),
     previewProcess: withBatch && !entriesStale &&
-      entries.some((e) => e.status === "analyzed" || e.status === "warning"),
+      entries.some(isRenderCandidate),
     exportAll: withBatch && app.exportReady && !app.paramsDirty,
     cancel: app.busy && app.cancellable,
     clear: withBatch,
