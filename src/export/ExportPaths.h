@@ -6,8 +6,8 @@
 #include <vector>
 
 /**
-    Plans the output path of every export candidate (isExportCandidate) before any write starts, in batch order, and
-    stores it as the entry's outputPath; the other entries are left alone. Paths are unique within
+    Plans the output path of every export candidate (isExportCandidate) before any write starts,
+    in batch order, and stores it as the entry's outputPath; the other entries are left alone. Paths are unique within
     the export and never one of the batch's source files. Called on the runner thread on the
     export's copy of the batch.
 */
