@@ -19,7 +19,9 @@ using Reason = WriteFailure::Reason;
 
 LevelledWriteResult failure (WriteFailure why)
 {
-    return { false, {}, std::move (why) };
+    LevelledWriteResult result;
+    result.failure = std::move (why);
+    return result;
 }
 
 LevelledWriteResult failure (Reason reason)
