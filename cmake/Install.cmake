@@ -38,15 +38,20 @@ endforeach()
 # Debian wants manual pages and the changelog compressed, reproducibly (no name, no time stamp).
 find_program(SONALTO_GZIP gzip REQUIRED)
 configure_file(${packaging_dir}/sonalto-cli.1 ${generated_dir}/sonalto-cli.1 @ONLY)
+configure_file(${packaging_dir}/sonalto.1 ${generated_dir}/sonalto.1 @ONLY)
 string(TIMESTAMP sonalto_changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(${packaging_dir}/changelog.in ${generated_dir}/changelog @ONLY)
 add_custom_command(
-  OUTPUT ${generated_dir}/sonalto-cli.1.gz ${generated_dir}/changelog.gz
-  COMMAND ${SONALTO_GZIP} -9nkf ${generated_dir}/sonalto-cli.1 ${generated_dir}/changelog
-  DEPENDS ${generated_dir}/sonalto-cli.1 ${generated_dir}/changelog
+  OUTPUT ${generated_dir}/sonalto-cli.1.gz ${generated_dir}/sonalto.1.gz ${generated_dir}/changelog.gz
+  COMMAND ${SONALTO_GZIP} -9nkf ${generated_dir}/sonalto-cli.1 ${generated_dir}/sonalto.1 ${generated_dir}/changelog
+  DEPENDS ${generated_dir}/sonalto-cli.1 ${generated_dir}/sonalto.1 ${generated_dir}/changelog
   VERBATIM)
-add_custom_target(sonalto_packaging_docs ALL DEPENDS ${generated_dir}/sonalto-cli.1.gz ${generated_dir}/changelog.gz)
+add_custom_target(sonalto_packaging_docs ALL
+                  DEPENDS ${generated_dir}/sonalto-cli.1.gz ${generated_dir}/sonalto.1.gz ${generated_dir}/changelog.gz)
 install(FILES ${generated_dir}/sonalto-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(TARGET sonalto)
+  install(FILES ${generated_dir}/sonalto.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 install(FILES ${packaging_dir}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/sonalto)
 install(FILES ${generated_dir}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/sonalto RENAME changelog.gz)
 
@@ -78,7 +83,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${SONALTO_PRODUCT_PAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils, zenity")
+# The page is in Chinese until the user switches: a font with its glyphs is part of the program.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils, zenity, fonts-wqy-microhei | fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "dbus-bin")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -52,7 +52,9 @@ juce::String archiveExtension (const juce::String& path)
 UiResourceSource::Locations UiResourceSource::Locations::standard()
 {
     Locations l;
-    l.archiveBesideExecutable = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+    // The kernel's record of the running program, links resolved: JUCE's own executable location
+    // takes a program started through PATH as relative to the working folder.
+    l.archiveBesideExecutable = juce::File::getSpecialLocation (juce::File::hostApplicationPath)
                                     .getSiblingFile ("ui-prototype.zip");
     l.developerArchive = absoluteFileOrNone (sonalto::build::devUiArchive);
     l.environmentFolder = juce::SystemStats::getEnvironmentVariable ("SONALTO_UI_PROTOTYPE_DIR", {});

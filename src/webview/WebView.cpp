@@ -81,7 +81,9 @@ juce::File WebView::getHelperExecutable (const Options& o)
     if (o.helperExecutable.has_value())
         return *o.helperExecutable;
 
-    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("sonalto-webview");
+    // The kernel's record of the running program, links resolved: JUCE's own executable location
+    // takes a program started through PATH (as bin/sonalto, a link) as relative to the working folder.
+    return juce::File::getSpecialLocation (juce::File::hostApplicationPath).getSiblingFile ("sonalto-webview");
 }
 
 juce::String WebView::getResourceProviderRoot()
