@@ -30,6 +30,33 @@ juce::AudioFormatReader* withoutMp3DelayAndPadding (juce::AudioFormatReader* rea
     return new juce::AudioSubsectionReader (reader, span->skip, span->length, true);
 }
 
+// JUCE's WAV and AIFF readers allocate what a chunk's header claims before reading it (and fill
+// some of it), so a few hundred bytes can ask for gigabytes. Every chunk but the sound data, whose
+// shortfall checkDeclaredLength reports, must fit in the file. RF64 keeps its sizes elsewhere.
+bool chunksFit (juce::InputStream& in)
+{
+    const auto total = in.getTotalLength();
+    char form[12];
+    if (in.read (form, 12) != 12)
+        return true; // too short for any reader
+    const auto container = juce::String (form, 4);
+    const bool bigEndian = container == "FORM";
+    if (! bigEndian && container != "RIFF")
+        return true;
+    for (juce::int64 position = 12; position + 8 <= total;)
+    {
+        char id[4];
+        if (! in.setPosition (position) || in.read (id, 4) != 4)
+            break;
+        const auto size = (juce::int64) (juce::uint32) (bigEndian ? in.readIntBigEndian() : in.readInt());
+        const auto name = juce::String (id, 4);
+        if (name != "SSND" && name != "data" && size > total - position - 8)
+            return false;
+        position += 8 + size + (size & 1);
+    }
+    return true;
+}
+
 bool isUncompressed (const juce::AudioFormatReader& reader)
 {
     return reader.getFormatName() == "WAV file" || reader.getFormatName() == "AIFF file";
@@ -52,6 +79,10 @@ SourceReader::SourceReader (juce::AudioFormatManager& formats, const juce::File&
             return;
         }
         auto* raw = in.get();
+        const bool chunked = dynamic_cast<juce::AiffAudioFormat*> (format) != nullptr
+                          || dynamic_cast<juce::WavAudioFormat*> (format) != nullptr;
+        if (chunked && (! chunksFit (*in) || ! in->setPosition (0)))
+            return; // unsupported
         if (auto* r = format->createReaderFor (in.release(), true))
         {
             // JUCE's AIFF reader divides by its bytes per frame, which samples under 8 bits make 0;

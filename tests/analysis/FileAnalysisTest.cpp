@@ -99,6 +99,21 @@ TEST_F (FileAnalysisTest, BadFilesGiveTheirFailureTextNeverACrash)
     ASSERT_LT (comm + 16, aiff.getSize());
     aiff[comm + 8 + 7] = 7; // the low byte of the sample size, after channels and frames
     temp.file ("seven-bits.aiff").replaceWithData (aiff.getData(), aiff.getSize());
+    // A chunk claiming 2 GB, which JUCE's AIFF reader would allocate before reading it.
+    ASSERT_TRUE (writeAudioFile (temp.file ("huge-chunk.aiff"), sine (1, 8000, 0.1, 440.0, 0.5), 8000, 16));
+    juce::MemoryBlock huge;
+    temp.file ("huge-chunk.aiff").loadFileAsData (huge);
+    huge.append ("INST\x7f\xff\xff\xf0\0\0\0\0", 12);
+    const auto formSize = (juce::uint32) huge.getSize() - 8;
+    for (int i = 0; i < 4; ++i)
+        huge[(size_t) (4 + i)] = (char) (formSize >> (24 - 8 * i));
+    temp.file ("huge-chunk.aiff").replaceWithData (huge.getData(), huge.getSize());
+    // The same in a WAV: a broadcast extension chunk claiming 1.2 GB, before the format chunk.
+    ASSERT_TRUE (writeAudioFile (temp.file ("huge-chunk.wav"), sine (1, 8000, 0.1, 440.0, 0.5), 8000, 16));
+    juce::MemoryBlock wav;
+    temp.file ("huge-chunk.wav").loadFileAsData (wav);
+    wav.insert ("bext\x38\x00\x52\x49", 8, 12);
+    temp.file ("huge-chunk.wav").replaceWithData (wav.getData(), wav.getSize());
 
     const std::pair<juce::File, const char*> cases[] = {
         { temp.file ("missing.wav"), "File not found" },
@@ -109,6 +124,8 @@ TEST_F (FileAnalysisTest, BadFilesGiveTheirFailureTextNeverACrash)
         { temp.file ("truncated.wav"), "Unsupported or unreadable format" },
         { temp.file ("empty.wav"), "File has no samples" },
         { temp.file ("seven-bits.aiff"), "Unsupported or unreadable format" },
+        { temp.file ("huge-chunk.aiff"), "Unsupported or unreadable format" },
+        { temp.file ("huge-chunk.wav"), "Unsupported or unreadable format" },
     };
     for (const auto& [file, text] : cases)
     {
