@@ -71,5 +71,8 @@ juce::var makeEntryObject (const FileEntry& entry, int index, bool withWaveform)
     o->setProperty ("targetLabel", entry.targetLabel);
     if (withWaveform && ! entry.waveformPeaks.empty())
         o->setProperty ("waveformPeaks64", makeWaveformText (entry.waveformPeaks));
+    // Added after the fixed keys: why the planned gain falls short, still there once a check has
+    // replaced statusMessage.
+    o->setProperty ("planReason", entry.planReason);
     return o.get();
 }

@@ -82,6 +82,8 @@ juce::var makeLastExportObject (const ExportSummary& s)
     o->setProperty ("reportFiles", files);
     o->setProperty ("reportError", s.reportError);
     o->setProperty ("completedAtMs", (juce::int64) s.completedAtMs);
+    // Added after the fixed keys: the folder the levelled tree went into, which the page names.
+    o->setProperty ("exportFolder", s.exportFolder);
     return o.get();
 }
 

@@ -30,7 +30,9 @@ inline constexpr ThemePalette lightThemePalette { { 0xffe0e5ec, 0xff3d4852, 0xff
                                                     0xff38b2ac, 0xffd97706, 0xffe9edf2, 0xffd4dae3, 0xffcfd5de,
                                                     0xffa3b1c6, 0xffffffff, 0xd0a0aab8, 0xffffffff } };
 
-inline constexpr ThemePalette darkThemePalette { { 0xff141820, 0xff4ade80, 0xff949bab, 0xff22c55e, 0xff4ade80,
+// The dark accent (3, 4) is a violet like the light one: green stays the colour of a file on target,
+// so the highlighted next step never reads as a success. The overlay title (1) is the text colour.
+inline constexpr ThemePalette darkThemePalette { { 0xff141820, 0xffeef0f3, 0xff949bab, 0xff8b84ff, 0xffaca7ff,
                                                    0xff34d399, 0xfff87171, 0xff283038, 0xff14171d, 0xff12151a,
                                                    0xff04060c, 0xff3a404e, 0xbe141820, 0xffeef0f3 } };
 

@@ -63,7 +63,7 @@ void AppController::startPreviewProcessing (int token, const AppSettings& settin
     {
         const juce::ScopedLock sl (lock);
         state.lastExport = {};
-        beginJobFields (JobKind::preview, count, processingProgressText (0, count));
+        beginJobFields (JobKind::preview, count, checkingProgressText (0, count));
     }
     notifyStateChanged();
 
@@ -96,7 +96,7 @@ void AppController::exportAll()
             entriesCopy = state.entries;
             root = state.batchRoot;
             const int count = prepareExportCandidates (entriesCopy);
-            beginJobFields (JobKind::exportFiles, count, processingProgressText (0, count));
+            beginJobFields (JobKind::exportFiles, count, exportingProgressText (0, count));
         }
     }
     if (! ready)
@@ -154,7 +154,9 @@ void AppController::onEntryOutcome (int token, int index, const BackgroundJobRun
             e.appliedGainDb = outcome.appliedGainDb;
             e.outputPath = outcome.outputPath;
         }
-        setProgressFields (done, total, processingProgressText (done, total));
+        setProgressFields (done, total,
+                           state.jobKind == JobKind::preview ? checkingProgressText (done, total)
+                                                             : exportingProgressText (done, total));
     }
     notifyJobProgress();
 }
@@ -221,6 +223,7 @@ void AppController::onExportFinished (int token, const BackgroundJobRunner::Expo
         summary.reportFiles = outcome.reportFiles;
         summary.reportError = outcome.reportError;
         summary.completedAtMs = juce::Time::currentTimeMillis();
+        summary.exportFolder = exportFolder (state.settings, state.batchRoot).getFullPathName();
     }
     setBusy (false);
     notifyStateChanged();

@@ -96,6 +96,7 @@ void AppController::invalidateMeasurements (bool silenceMayChange)
         e.isSilentTrack = false;
         e.status = EntryStatus::pending;
         e.statusMessage.clear();
+        e.planReason.clear();
         e.targetLabel = label;
         e.measuredAsLufs = lufs;
         e.resetChecks();

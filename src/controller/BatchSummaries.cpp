@@ -67,7 +67,8 @@ StatusLine idleSummary (const std::vector<FileEntry>& entries)
     if (entries.empty())
         return { tr (Words::dropAudioToStart), StatusLevel::idle };
     const auto c = countIdle (entries);
-    const auto level = c.failed > 0 ? StatusLevel::error : c.warnings > 0 ? StatusLevel::warning : StatusLevel::idle;
+    // Planning warnings are ordinary (each row says why); only a failed file raises the level.
+    const auto level = c.failed > 0 ? StatusLevel::error : StatusLevel::idle;
     return { idleSummaryText (c.total, c.analysed, c.warnings, c.done, c.failed), level };
 }
 

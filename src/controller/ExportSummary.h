@@ -19,6 +19,7 @@ struct ExportSummary
     juce::StringArray reportFiles; // the report files written, in order
     juce::String reportError;      // why the report could not be written, else empty
     juce::int64 completedAtMs = 0; // milliseconds since the epoch
+    juce::String exportFolder;     // the levelled tree's top folder ("<root>_leveled_<target>"), full path
 
     bool operator== (const ExportSummary&) const = default;
 };

@@ -32,9 +32,14 @@ juce::String analyzingProgressText (int done, int total)
     return tr ("Analyzing… ", "分析中… ") + number (done) + " / " + number (total);
 }
 
-juce::String processingProgressText (int done, int total)
+juce::String checkingProgressText (int done, int total)
 {
-    return tr ("Processing… ", "处理中… ") + number (done) + " / " + number (total);
+    return tr ("Checking… ", "预检中… ") + number (done) + " / " + number (total);
+}
+
+juce::String exportingProgressText (int done, int total)
+{
+    return tr ("Exporting… ", "导出中… ") + number (done) + " / " + number (total);
 }
 
 juce::String cancelledText()
@@ -45,20 +50,20 @@ juce::String cancelledText()
 juce::String idleSummaryText (int total, int analysed, int warnings, int done, int failed)
 {
     return number (total) + tr (" files, analyzed ", " 个文件，已分析 ") + number (analysed)
-         + tr (", warnings ", "，警告 ") + number (warnings) + tr (", done ", "，完成 ") + number (done)
+         + tr (", warnings ", "，警告 ") + number (warnings) + tr (", checked ", "，已预检 ") + number (done)
          + countIfAny (", failed ", "，失败 ", failed);
 }
 
 juce::String previewSummaryText (int processed, int onTarget, int offTarget, int overCeiling, int clipped)
 {
-    return tr ("Processed ", "已处理 ") + number (processed) + tr (", on target ", " 个，达标 ") + number (onTarget)
+    return tr ("Checked ", "已预检 ") + number (processed) + tr (", on target ", " 个，达标 ") + number (onTarget)
          + countIfAny (", off target ", "，超差 ", offTarget) + countIfAny (", over ceiling ", "，峰值超上限 ", overCeiling)
          + countIfAny (", clipped ", "，削波 ", clipped) + tr (", ready to export", "，可导出");
 }
 
 juce::String exportSummaryText (int exported, int verified, int onTarget, int flagged)
 {
-    return tr ("Exported ", "已导出 ") + number (exported) + tr (" files, verified ", " 个文件，复测 ") + number (verified)
+    return tr ("Exported ", "已导出 ") + number (exported) + tr (" files, re-measured ", " 个文件，复测 ") + number (verified)
          + tr (", on target ", " 个，达标 ") + number (onTarget) + countIfAny (", flagged ", "，需留意 ", flagged);
 }
 

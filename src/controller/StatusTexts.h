@@ -8,8 +8,9 @@
 juce::String importingText();
 juce::String analyzingText();
 juce::String analyzingProgressText (int done, int total);
-/** Both the preview-process and the export job show this. */
-juce::String processingProgressText (int done, int total);
+/** The preview-process job: the in-memory check, which writes nothing. */
+juce::String checkingProgressText (int done, int total);
+juce::String exportingProgressText (int done, int total);
 juce::String cancelledText();
 juce::String idleSummaryText (int total, int analysed, int warnings, int done, int failed);
 juce::String previewSummaryText (int processed, int onTarget, int offTarget, int overCeiling, int clipped);

@@ -79,6 +79,7 @@ TEST (EntryObject, OptionalKeysAppearOnlyWhenTheyHoldSomething)
             expected.push_back (k);
         if (c.waveformKey)
             expected.push_back ("waveformPeaks64");
+        expected.push_back ("planReason"); // added after the fixed keys, always present
         EXPECT_EQ (keysOf (makeEntryObject (e, 3, c.withWaveform)), expected) << c.optional;
     }
 }
@@ -95,6 +96,7 @@ TEST (EntryObject, IdIsTheDecimalIndexAndValuesKeepTheirTypes)
     EXPECT_TRUE (o["measuredLevelDb"].isDouble()); // a whole number still goes out as a number with a fraction
     EXPECT_TRUE (o["excluded"].isBool());
     EXPECT_EQ (o["status"].toString(), "failed");
+    EXPECT_TRUE (o["planReason"].isString());
 }
 
 TEST (EntryObject, LevelCheckObjectLeavesTheOkFlagOut)

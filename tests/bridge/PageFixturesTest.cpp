@@ -62,7 +62,7 @@ void checkScenario (const juce::String& name, const juce::var& d)
     if (name == "analysed")
     {
         EXPECT_EQ (job, "none");
-        EXPECT_EQ (d["statusLevel"].toString(), "warning");
+        EXPECT_EQ (d["statusLevel"].toString(), "idle"); // planning warnings are ordinary
         EXPECT_GE (countStatus (d, "warning"), 2);   // pulled back, clamped
         EXPECT_EQ (countStatus (d, "skipped"), 2);   // silent, excluded
         EXPECT_EQ (countWhere (d, [] (const juce::var& e) { return (bool) e["isSilentTrack"]; }), 1);
@@ -93,6 +93,7 @@ void checkScenario (const juce::String& name, const juce::var& d)
         EXPECT_EQ (d["statusText"].toString(), last["reportError"].toString());
         EXPECT_EQ (d["statusLevel"].toString(), "warning");
         EXPECT_EQ ((juce::int64) last["completedAtMs"], (juce::int64) 1715938860000);
+        EXPECT_TRUE (last["exportFolder"].toString().endsWith ("/Album/Album_leveled_-23.0LUFS")) << last["exportFolder"].toString();
         EXPECT_EQ (countWhere (d, [] (const juce::var& e) { return e.hasProperty ("exported"); }), 6);
     }
 }

@@ -123,6 +123,7 @@ struct Relocation
         r.statusText = (*this) (r.statusText);
         r.settings.outputDirectory = (*this) (r.settings.outputDirectory);
         r.lastExport.outputDirectory = (*this) (r.lastExport.outputDirectory);
+        r.lastExport.exportFolder = (*this) (r.lastExport.exportFolder);
         for (auto& f : r.lastExport.reportFiles)
             f = (*this) (f);
         r.lastExport.reportError = (*this) (r.lastExport.reportError);
@@ -313,7 +314,7 @@ private:
                 ++n;
             }
         starting.readings.progressDone = written;
-        starting.readings.statusText = processingProgressText (written, total);
+        starting.readings.statusText = exportingProgressText (written, total);
         out.push_back (starting);
         out.push_back (exported);
     }

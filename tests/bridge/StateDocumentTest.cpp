@@ -30,6 +30,7 @@ StateReadings fixedReadings()
     r.lastExport.outputDirectory = "/home/user/Music/Album_leveled";
     r.lastExport.reportFiles = { "/home/user/Music/Album_leveled/report.csv" };
     r.lastExport.completedAtMs = 1715938860000; // 2024-05-17 09:41 UTC
+    r.lastExport.exportFolder = "/home/user/Music/Album/Album_leveled_-23.1LUFS";
     r.appVersion = "0.8.3";
     auto& s = r.settings;
     s.targetMode = AppSettings::modeLufs;
@@ -82,6 +83,7 @@ std::vector<FileEntry> fixedEntries()
     exported.outputPath = "/home/user/Music/Album_leveled/01 Intro.wav";
     exported.status = EntryStatus::done;
     exported.statusMessage = "On target";
+    exported.planReason = "Gain pulled back to peak ceiling";
     exported.targetLabel = "-23.1 LUFS";
     exported.waveformPeaks = { 0.0f, 0.5f, 1.5f, -0.25f };
 
@@ -128,7 +130,8 @@ const char* const expectedDocument = R"({
       "/home/user/Music/Album_leveled/report.csv"
     ],
     "reportError": "",
-    "completedAtMs": 1715938860000
+    "completedAtMs": 1715938860000,
+    "exportFolder": "/home/user/Music/Album/Album_leveled_-23.1LUFS"
   },
   "appVersion": "0.8.3",
   "settings": {
@@ -212,7 +215,8 @@ const char* const expectedDocument = R"({
       "statusMessage": "On target",
       "isSilentTrack": false,
       "targetLabel": "-23.1 LUFS",
-      "waveformPeaks64": "AID/AA=="
+      "waveformPeaks64": "AID/AA==",
+      "planReason": "Gain pulled back to peak ceiling"
     },
     {
       "id": "1",
@@ -231,7 +235,8 @@ const char* const expectedDocument = R"({
       "status": "skipped",
       "statusMessage": "\u9759\u97f3\u8f68\u9053",
       "isSilentTrack": true,
-      "targetLabel": "-23.1 LUFS"
+      "targetLabel": "-23.1 LUFS",
+      "planReason": ""
     }
   ]
 })";

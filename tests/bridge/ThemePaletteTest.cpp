@@ -30,8 +30,8 @@ TEST (ThemePalette, NativeColoursOfBothPalettes)
         juce::uint32 light, dark;
     };
     // The colours the native side paints: background, overlay texts, accent, card, veil.
-    const Case cases[] = { { 0, 0xffe0e5ec, 0xff141820 }, { 1, 0xff3d4852, 0xff4ade80 }, { 2, 0xff6b7280, 0xff949bab },
-                           { 3, 0xff6c63ff, 0xff22c55e }, { 7, 0xffe9edf2, 0xff283038 }, { 12, 0xd0a0aab8, 0xbe141820 },
+    const Case cases[] = { { 0, 0xffe0e5ec, 0xff141820 }, { 1, 0xff3d4852, 0xffeef0f3 }, { 2, 0xff6b7280, 0xff949bab },
+                           { 3, 0xff6c63ff, 0xff8b84ff }, { 7, 0xffe9edf2, 0xff283038 }, { 12, 0xd0a0aab8, 0xbe141820 },
                            { 13, 0xffffffff, 0xffeef0f3 } };
     for (const auto& c : cases)
     {

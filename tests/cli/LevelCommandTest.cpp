@@ -142,7 +142,7 @@ TEST_F (LevelFixture, SavedSettingsAreTheDefaultsAndAreNeverWrittenBack)
     EXPECT_TRUE (run.out.contains ("Silent track"));
     EXPECT_TRUE (run.out.contains ("On target"));
     EXPECT_TRUE (run.out.contains (juce::String::fromUTF8 ("≈"))) << "short.wav is measured ungated";
-    EXPECT_TRUE (run.out.contains ("Exported 5 files, verified 5"));
+    EXPECT_TRUE (run.out.contains ("Exported 5 files, re-measured 5"));
     EXPECT_TRUE (run.out.contains ("Export folder: " + folder.getFullPathName()));
     EXPECT_TRUE (run.out.contains ("Report: " + album().getFullPathName()));
 }
@@ -157,7 +157,7 @@ TEST_F (LevelFixture, OutputOptionPutsTheTreeThereAndADryRunWritesNothing)
     const auto dry = level ({ "--dry-run", "--output", "Out/Levelled", "Album" });
     EXPECT_EQ (dry.exitCode, 0) << dry.err;
     EXPECT_EQ (namesUnder (temp.path()), before);
-    EXPECT_TRUE (dry.out.contains ("Processed 5, on target 4")) << dry.out;
+    EXPECT_TRUE (dry.out.contains ("Checked 5, on target 4")) << dry.out;
     EXPECT_TRUE (dry.out.contains ("Would export to: " + elsewhere.getChildFile ("Album_leveled_-18.0RMS").getFullPathName()))
         << dry.out;
 
@@ -191,7 +191,7 @@ TEST_F (LevelFixture, ProgressIsDrawnOnStderrOnlyWhenItIsATerminal)
         ASSERT_EQ (run.exitCode, 0) << run.err;
         // Redrawn in place: carriage return and erase-line before each state, job and counts shown.
         EXPECT_EQ (run.err.contains ("\r\x1b[K"), terminal) << run.err;
-        EXPECT_EQ (run.err.contains ("Export  5/5  Processing"), terminal) << run.err;
+        EXPECT_EQ (run.err.contains ("Export  5/5  Exporting"), terminal) << run.err;
         EXPECT_TRUE (run.out.contains ("Exported 5 files"));
     }
 }

@@ -167,7 +167,7 @@ TEST_F (AppControllerImportTest, MultichannelFilesBesideUsableOnesStillLeaveTheU
     ASSERT_TRUE (waitIdle());
     EXPECT_EQ (statuses(), (std::vector<EntryStatus> { EntryStatus::analyzed }));
     EXPECT_EQ (warnings.size(), 1u);
-    EXPECT_EQ (controller->statusText(), "1 files, analyzed 1, warnings 0, done 0");
+    EXPECT_EQ (controller->statusText(), "1 files, analyzed 1, warnings 0, checked 0");
 }
 
 TEST_F (AppControllerImportTest, InTestModeTheNoticeGoesToTheTestLog)

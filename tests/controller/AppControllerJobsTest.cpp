@@ -356,8 +356,8 @@ TEST_F (AppControllerJobsTest, IdleSummaryCountsSilentTracksAndWarningsAsAnalyse
                      broken.getFullPathName() });
     EXPECT_EQ (statuses(), (std::vector<EntryStatus> { EntryStatus::analyzed, EntryStatus::analyzed, EntryStatus::warning,
                                                        EntryStatus::skipped, EntryStatus::analyzed }));
-    EXPECT_EQ (controller->statusText(), "5 files, analyzed 5, warnings 1, done 0");
-    EXPECT_EQ (controller->statusLevel(), StatusLevel::warning);
+    EXPECT_EQ (controller->statusText(), "5 files, analyzed 5, warnings 1, checked 0");
+    EXPECT_EQ (controller->statusLevel(), StatusLevel::idle);
 
     // The broken file fails its render; a re-plan brings the rendered ones back to analysed.
     ASSERT_TRUE (broken.replaceWithText ("not audio"));
@@ -366,7 +366,7 @@ TEST_F (AppControllerJobsTest, IdleSummaryCountsSilentTracksAndWarningsAsAnalyse
     controller->setEntryOffset (0, 0.5f);
     EXPECT_EQ (statuses(), (std::vector<EntryStatus> { EntryStatus::analyzed, EntryStatus::analyzed, EntryStatus::warning,
                                                        EntryStatus::skipped, EntryStatus::failed }));
-    EXPECT_EQ (controller->statusText(), "5 files, analyzed 4, warnings 1, done 0, failed 1");
+    EXPECT_EQ (controller->statusText(), "5 files, analyzed 4, warnings 1, checked 0, failed 1");
     EXPECT_EQ (controller->statusLevel(), StatusLevel::error);
 }
 

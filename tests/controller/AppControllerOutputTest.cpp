@@ -106,11 +106,11 @@ TEST_F (AppControllerOutputTest, PreviewSummaryAndLevelFollowTheVerdicts)
     EXPECT_EQ (controller->jobKind(), JobKind::none);
     EXPECT_EQ (events.ordered(), (Events { "busy:1" }));
     ASSERT_TRUE (runMessageLoopUntil ([&] { return controller->jobKind() == JobKind::preview; }, 5000));
-    EXPECT_EQ (controller->statusText(), "Processing… 0 / 2");
+    EXPECT_EQ (controller->statusText(), "Checking… 0 / 2");
     EXPECT_EQ (controller->progressTotal(), 2);
     EXPECT_TRUE (controller->isCancellable());
     ASSERT_TRUE (waitIdle());
-    EXPECT_EQ (controller->statusText(), "Processed 2, on target 2, ready to export");
+    EXPECT_EQ (controller->statusText(), "Checked 2, on target 2, ready to export");
     EXPECT_EQ (controller->statusLevel(), StatusLevel::idle);
     for (const auto& e : entries())
     {
@@ -128,7 +128,7 @@ TEST_F (AppControllerOutputTest, PreviewSummaryAndLevelFollowTheVerdicts)
     const auto clipped = entries()[1].processed;
     EXPECT_TRUE (clipped.ok);
     EXPECT_TRUE (clipped.clipped);
-    EXPECT_TRUE (controller->statusText().startsWith ("Processed 2, on target 1, off target 1")) << controller->statusText();
+    EXPECT_TRUE (controller->statusText().startsWith ("Checked 2, on target 1, off target 1")) << controller->statusText();
     EXPECT_TRUE (controller->statusText().contains (", clipped 1, ready to export")) << controller->statusText();
     EXPECT_EQ (controller->statusLevel(), StatusLevel::warning);
     EXPECT_TRUE (controller->isExportReady());
@@ -145,8 +145,8 @@ TEST_F (AppControllerOutputTest, ExportSummaryFollowsTheVerificationSetting)
     };
     const Case cases[] = {
         { AppSettings::verifyOff, "Exported 2 files", 0, 0 },
-        { AppSettings::verifyMeasure, "Exported 2 files, verified 2, on target 2", 2, 0 },
-        { AppSettings::verifyCsv, "Exported 2 files, verified 2, on target 2", 2, 1 },
+        { AppSettings::verifyMeasure, "Exported 2 files, re-measured 2, on target 2", 2, 0 },
+        { AppSettings::verifyCsv, "Exported 2 files, re-measured 2, on target 2", 2, 1 },
     };
     makeController();
     importTwoTones();
@@ -168,6 +168,11 @@ TEST_F (AppControllerOutputTest, ExportSummaryFollowsTheVerificationSetting)
         EXPECT_EQ (summary.withinTolerance, 2); // judged by the processed checks when not verified
         EXPECT_EQ (summary.reportFiles.size(), c.reports);
         EXPECT_EQ (controller->revealExportReport(), c.reports > 0);
+        // The folder the levelled tree went into, which every written file lies in.
+        const juce::File tree (summary.exportFolder);
+        EXPECT_TRUE (tree.getFileName().contains ("_leveled_")) << summary.exportFolder;
+        for (const auto& e : entries())
+            EXPECT_TRUE (juce::File (e.outputPath).isAChildOf (tree)) << e.outputPath;
     }
 }
 
@@ -449,4 +454,27 @@ TEST_F (AppControllerOutputTest, ASourceChangedAfterItsMeasurementFailsTheCheckA
     const auto copy = outputPathFor (batch[4], controller->settings(), controller->batchRoot());
     EXPECT_FALSE (copy.exists()) << copy.getFullPathName();
     EXPECT_TRUE (outputPathFor (batch[0], controller->settings(), controller->batchRoot()).existsAsFile());
+}
+
+TEST_F (AppControllerOutputTest, ThePlanningReasonOutlivesTheCheck)
+{
+    makeController();
+    importTwoTones();
+    controller->setEntryOffset (1, 24.0f); // far over the ceiling: the gain is pulled back
+    const auto planned = entries()[1];
+    EXPECT_EQ (planned.status, EntryStatus::warning);
+    EXPECT_TRUE (planned.planReason.contains ("pulled back")) << planned.planReason;
+    EXPECT_EQ (planned.statusMessage, planned.planReason);
+
+    previewAndWait();
+    const auto checked = entries()[1];
+    EXPECT_EQ (checked.status, EntryStatus::done);
+    EXPECT_EQ (checked.statusMessage, checked.processed.message);
+    EXPECT_EQ (checked.planReason, planned.planReason);
+    EXPECT_EQ (entries()[0].planReason, "");
+
+    // A re-measure forgets the reason with the plan.
+    controller->setMaxGainUpDb (30.0f);
+    EXPECT_EQ (entries()[1].status, EntryStatus::pending);
+    EXPECT_EQ (entries()[1].planReason, "");
 }

@@ -389,7 +389,7 @@ const Row rows[] = {
           [] (const AppSettings& s, const std::vector<FileEntry>& e, AppController& c) {
               EXPECT_EQ (s.uiLanguage, AppSettings::languageChinese);
               EXPECT_EQ (uiLanguageCode(), "zh");
-              EXPECT_EQ (c.statusText(), juce::String::fromUTF8 ("3 个文件，已分析 3，警告 0，完成 0"));
+              EXPECT_EQ (c.statusText(), juce::String::fromUTF8 ("3 个文件，已分析 3，警告 0，已预检 0"));
               EXPECT_EQ (e[2].statusMessage, "Silent track"); // stored by the analysis, in the old language
           } },
     { .name = "AnyOtherLanguageValueIsChinese", .command = [] (Context& c) { c.controller.setUiLanguage (5); },

@@ -73,7 +73,7 @@ TEST_F (AppControllerRoadTest, ImportAnalyseChangeAnalysePreviewExport)
     EXPECT_EQ (controller->batchRoot(), music().getFullPathName());
     EXPECT_EQ (controller->settings().outputDirectory, music().getFullPathName());
     EXPECT_EQ (savedSettings().outputDirectory, music().getFullPathName());
-    EXPECT_EQ (controller->statusText(), "3 files, analyzed 3, warnings 0, done 0");
+    EXPECT_EQ (controller->statusText(), "3 files, analyzed 3, warnings 0, checked 0");
     EXPECT_EQ (controller->statusLevel(), StatusLevel::idle);
 
     // 2. A new target: every entry waits for its next measurement; the next document leaves entries out.
@@ -109,7 +109,7 @@ TEST_F (AppControllerRoadTest, ImportAnalyseChangeAnalysePreviewExport)
     EXPECT_EQ (events.events.front(), "transport");
     EXPECT_EQ (events.ordered (true), expected);
     EXPECT_EQ (statuses(), std::vector<EntryStatus> (3, EntryStatus::done));
-    EXPECT_EQ (controller->statusText(), "Processed 3, on target 3, ready to export");
+    EXPECT_EQ (controller->statusText(), "Checked 3, on target 3, ready to export");
     EXPECT_EQ (controller->statusLevel(), StatusLevel::idle);
     EXPECT_TRUE (controller->isExportReady());
     EXPECT_TRUE (controller->isBatchPreviewed());
@@ -119,7 +119,7 @@ TEST_F (AppControllerRoadTest, ImportAnalyseChangeAnalysePreviewExport)
     exportAndWait();
     EXPECT_EQ (events.events.front(), "transport");
     EXPECT_EQ (events.ordered (true), expected);
-    EXPECT_EQ (controller->statusText(), "Exported 3 files, verified 3, on target 3");
+    EXPECT_EQ (controller->statusText(), "Exported 3 files, re-measured 3, on target 3");
     EXPECT_EQ (controller->statusLevel(), StatusLevel::idle);
     EXPECT_TRUE (controller->isExportReady()); // the processed checks still hold
 

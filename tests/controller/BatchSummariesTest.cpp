@@ -52,13 +52,13 @@ TEST (BatchSummaries, IdleSummaryCountsSilentTracksAndWarningsAsAnalysed)
           { entry (EntryStatus::analyzed), entry (EntryStatus::analyzed), entry (EntryStatus::warning),
             entry (EntryStatus::skipped, {}, {}, true), entry (EntryStatus::failed) },
           { 5, 4, 1, 0, 1 },
-          { "5 files, analyzed 4, warnings 1, done 0, failed 1", StatusLevel::error } },
-        { "a warning without failures", { entry (EntryStatus::warning), entry (EntryStatus::done) }, { 2, 1, 1, 1, 0 },
-          { "2 files, analyzed 1, warnings 1, done 1", StatusLevel::warning } },
+          { "5 files, analyzed 4, warnings 1, checked 0, failed 1", StatusLevel::error } },
+        { "a warning without failures stays at the idle level", { entry (EntryStatus::warning), entry (EntryStatus::done) }, { 2, 1, 1, 1, 0 },
+          { "2 files, analyzed 1, warnings 1, checked 1", StatusLevel::idle } },
         { "pending and excluded entries count only in the total",
           { entry (EntryStatus::pending), entry (EntryStatus::skipped), entry (EntryStatus::processing) },
           { 3, 0, 0, 0, 0 },
-          { "3 files, analyzed 0, warnings 0, done 0", StatusLevel::idle } },
+          { "3 files, analyzed 0, warnings 0, checked 0", StatusLevel::idle } },
     };
     for (const auto& c : cases)
     {
@@ -81,14 +81,14 @@ TEST (BatchSummaries, PreviewSummaryCountsEveryVerdictOfTheRenderedEntries)
     const auto good = check (true, true, false, false);
     const Case cases[] = {
         { "all on target", { entry (EntryStatus::done, good), entry (EntryStatus::done, good), entry (EntryStatus::failed) },
-          { 2, 2, 0, 0, 0 }, { "Processed 2, on target 2, ready to export", StatusLevel::idle } },
+          { 2, 2, 0, 0, 0 }, { "Checked 2, on target 2, ready to export", StatusLevel::idle } },
         { "one clipped entry", { entry (EntryStatus::done, good), entry (EntryStatus::done, check (true, true, false, true)) },
-          { 2, 2, 0, 0, 1 }, { "Processed 2, on target 2, clipped 1, ready to export", StatusLevel::warning } },
+          { 2, 2, 0, 0, 1 }, { "Checked 2, on target 2, clipped 1, ready to export", StatusLevel::warning } },
         { "an entry in several verdicts", { entry (EntryStatus::done, check (true, false, true, true)) }, { 1, 0, 1, 1, 1 },
-          { "Processed 1, on target 0, off target 1, over ceiling 1, clipped 1, ready to export", StatusLevel::warning } },
+          { "Checked 1, on target 0, off target 1, over ceiling 1, clipped 1, ready to export", StatusLevel::warning } },
         { "a done entry without a valid check counts as rendered only",
           { entry (EntryStatus::done, check (false, false, false, false)), entry (EntryStatus::analyzed, good) },
-          { 1, 0, 0, 0, 0 }, { "Processed 1, on target 0, ready to export", StatusLevel::idle } },
+          { 1, 0, 0, 0, 0 }, { "Checked 1, on target 0, ready to export", StatusLevel::idle } },
     };
     for (const auto& c : cases)
     {
@@ -133,14 +133,14 @@ TEST (BatchSummaries, ExportCountsAndStatusFollowTheChosenChecks)
             entry (EntryStatus::done, good, invalid) },
           {},
           { 3, 0, 2, 0, 0, 1, 2 },
-          { "Exported 3 files, verified 2, on target 2, flagged 1", StatusLevel::idle } },
+          { "Exported 3 files, re-measured 2, on target 2, flagged 1", StatusLevel::idle } },
         { "the first class that holds: clipped, over the ceiling, on target, off target",
           { entry (EntryStatus::done, invalid, check (true, true, true, true)),
             entry (EntryStatus::done, invalid, check (true, true, true, false)),
             entry (EntryStatus::done, check (true, false, false, false), invalid) },
           {},
           { 3, 0, 0, 1, 1, 1, 2 },
-          { "Exported 3 files, verified 2, on target 0, flagged 3", StatusLevel::idle } },
+          { "Exported 3 files, re-measured 2, on target 0, flagged 3", StatusLevel::idle } },
         { "nothing verified", { entry (EntryStatus::done, good, invalid) }, {}, { 1, 0, 1, 0, 0, 0, 0 },
           { "Exported 1 files", StatusLevel::idle } },
         { "one failed file wins over everything",
@@ -151,7 +151,7 @@ TEST (BatchSummaries, ExportCountsAndStatusFollowTheChosenChecks)
         { "a report error without failures", { entry (EntryStatus::done, good, good) }, "Cannot write the report",
           { 1, 0, 1, 0, 0, 0, 1 }, { "Cannot write the report", StatusLevel::warning } },
         { "nothing exported: the idle summary", { entry (EntryStatus::analyzed, good, invalid) }, {},
-          { 0, 0, 0, 0, 0, 0, 0 }, { "1 files, analyzed 1, warnings 0, done 0", StatusLevel::idle } },
+          { 0, 0, 0, 0, 0, 0, 0 }, { "1 files, analyzed 1, warnings 0, checked 0", StatusLevel::idle } },
     };
     for (const auto& c : cases)
     {

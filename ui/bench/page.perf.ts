@@ -3,7 +3,10 @@
 //     table, alternating two documents so that every row changes; goal under 50 ms. The time to the
 //     next painted frame is shown too (Chromium here paints in software, without a GPU);
 //  2. 100 "entryAnalyzed" events per second for five seconds on a 1000-entry batch while the
-//     page animates its frames; goal 60 frames per second.
+//     page animates its frames; goal 60 frames per second;
+//  3. scrolling a checked 1000-entry batch from top to bottom and back, a step each frame, at the
+//     window's start size and at 1440 x 900; goal 60 frames per second. The same scroll over a plain
+//     list of the rows' texts (no waveforms, bars or controls) is printed beside it for comparison.
 // Figures are printed; the run fails when a goal is missed.
 import { afterAll, beforeAll, expect, it } from "vitest";
 import type { Browser } from "playwright-core";
@@ -107,6 +110,62 @@ it("keeps animating at 60 fps under 100 entryAnalyzed events per second", async 
   };
   console.log("entryAnalyzed at 100/s:", JSON.stringify(result));
   expect(stats.analysedRows).toBeGreaterThan(0);
+  expect(result.fps).toBeGreaterThanOrEqual(58);
+  await page.close();
+});
+
+it.each([SMALL, LARGE])("scrolls a 1000-file batch at 60 fps ($width x $height)", async (viewport) => {
+  const page = await openPage(browser, buildScenario("previewed", { language: "en", files: 1000 }), { viewport });
+  await page.waitForSelector('[data-testid="row-0"]');
+  const scroll = (selector: string) => page.evaluate(async (sel) => {
+    const el = document.querySelector(sel) as HTMLElement;
+    const frames: number[] = [];
+    const step = 37; // px per frame: a brisk wheel or a dragged scroll bar
+    el.scrollTop = 0;
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    const end = el.scrollHeight - el.clientHeight;
+    let direction = 1;
+    let turns = 0;
+    await new Promise<void>((resolve) => {
+      const tick = (t: number) => {
+        frames.push(t);
+        const next = el.scrollTop + direction * step;
+        el.scrollTop = Math.max(0, Math.min(end, next));
+        if (next >= end || next <= 0) { direction = -direction; turns++; }
+        // Four seconds or one trip down and back, whichever is first.
+        if (turns >= 2 || t - frames[0] > 4000) resolve();
+        else requestAnimationFrame(tick);
+      };
+      requestAnimationFrame(tick);
+    });
+    const gaps = frames.slice(1).map((t, i) => t - frames[i]);
+    return {
+      fps: ((frames.length - 1) / (frames[frames.length - 1] - frames[0])) * 1000,
+      framesOver20ms: gaps.filter((g) => g > 20).length,
+      worstFrameMs: Math.max(...gaps),
+      frames: frames.length,
+    };
+  }, selector);
+  const page1 = await scroll('[data-testid="table-scroller"]');
+  // The comparison: the same rows' texts as a plain list in a scroller of the same size.
+  await page.evaluate(() => {
+    const el = document.querySelector('[data-testid="table-scroller"]') as HTMLElement;
+    const r = el.getBoundingClientRect();
+    const plain = document.createElement("div");
+    plain.id = "plain-list";
+    Object.assign(plain.style, { position: "fixed", left: `${r.left}px`, top: `${r.top}px`, width: `${r.width}px`, height: `${r.height}px`, overflowY: "auto", background: "white", zIndex: "50" });
+    const lines: string[] = [];
+    for (let i = 0; i < 1000; i++) lines.push(`<div style="height:48px;border-bottom:1px solid #ccc">File ${i} · -23.0 LUFS · +3.1 dB · On target</div>`);
+    plain.innerHTML = lines.join("");
+    document.body.appendChild(plain);
+  });
+  const plain = await scroll("#plain-list");
+  const result = {
+    viewport: `${viewport.width}x${viewport.height}`,
+    fps: +page1.fps.toFixed(1), framesOver20ms: page1.framesOver20ms, worstFrameMs: +page1.worstFrameMs.toFixed(1),
+    plainListFps: +plain.fps.toFixed(1),
+  };
+  console.log("scrolling 1000 files:", JSON.stringify(result));
   expect(result.fps).toBeGreaterThanOrEqual(58);
   await page.close();
 });

@@ -5,7 +5,7 @@ import { usePage, useWords } from "./context";
 import { ActionBar, TargetBar, type DialogName } from "./Header";
 import { BatchTable } from "./BatchTable";
 import { AdvancedPanel, ExportPanel, TargetPanel } from "./SettingsPanels";
-import { LastExportStrip, StatusBar } from "./StatusBar";
+import { LastExportStrip, StatusBar, StepHint } from "./StatusBar";
 import { FeedbackDialog, UpdateDialog } from "./Prompts";
 import { Dialog } from "./controls";
 import { togglePlayback } from "../state/audition";
@@ -81,7 +81,7 @@ export function App() {
     </Dialog>
   );
   return (
-    <div class={`app ${wide ? "is-wide" : ""}`} style={{ "--title-inset": `${inset}px` }}>
+    <div class={`app ${wide ? "is-wide" : ""} ${store.app.value.busy ? "is-busy" : ""}`} style={{ "--title-inset": `${inset}px` }}>
       <header class="header">
         <ActionBar wide={wide} openDialog={setDialog} />
         <TargetBar wide={wide} openDialog={setDialog} />
@@ -99,7 +99,10 @@ export function App() {
           </aside>
         )}
       </main>
-      <LastExportStrip />
+      <div class="notices">
+        <StepHint />
+        <LastExportStrip />
+      </div>
       <StatusBar />
       {settingsDialog("targets", w.target, <TargetPanel />)}
       {settingsDialog("export", w.exportSettings, <ExportPanel />)}

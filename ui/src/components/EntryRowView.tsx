@@ -1,48 +1,24 @@
 // One row of the batch table. It reads its own entry signal, so a per-file result re-renders
-// only this row.
+// only this row. The row is one stop of the table's keyboard grid: its controls are reached with
+// the arrow keys from the row (see BatchTable), never with Tab.
 import { memo } from "preact/compat";
 import { useMemo } from "preact/hooks";
 import { usePage, useWords } from "./context";
 import { Icon } from "./Icon";
 import { NumberField } from "./controls";
 import { Waveform } from "./Waveform";
-import type { EntryRow, EntryView } from "../state/store";
+import { LevelBar } from "./LevelBar";
+import type { EntryRow, EntryView, RowEnv } from "../state/store";
 import { entryActions } from "../state/actions";
-import {
-  DASH, fixed1, formatDeviation, formatGain, formatLevel, formatMeasuredLevel, hasLevel, levelUnit,
-} from "../lib/format";
-import { statusLabel, type Words } from "../lib/i18n";
-import type { LevelCheckObject, PreviewLane } from "../native/protocol";
+import { DASH, fixed1, formatGain, formatLevel, formatMeasuredLevel, hasLevel } from "../lib/format";
+import { decidingCheck, entryOutcome } from "../lib/outcome";
+import type { Words } from "../lib/i18n";
+import type { PreviewLane } from "../native/protocol";
 
 export const ROW_HEIGHT = 48;
 
-function statusTone(entry: EntryView): string {
-  if (entry.isSilentTrack || entry.excluded) return "muted";
-  switch (entry.status) {
-    case "warning": return "warn";
-    case "failed": return "error";
-    case "done": return "ok";
-    case "analyzed": return "accent";
-    case "processing": return "busy";
-    default: return "muted";
-  }
-}
-
-function resultOf(entry: EntryView): { check: LevelCheckObject; exported: boolean } | null {
-  if (entry.exported) return { check: entry.exported, exported: true };
-  if (entry.processed) return { check: entry.processed, exported: false };
-  return null;
-}
-
-function resultTitle(w: Words, check: LevelCheckObject, exported: boolean): string {
-  const parts = [
-    `${exported ? w.exportedResult : w.processedResult}: ${fixed1(check.levelDb)} ${levelUnit(check.asLufs)}`,
-    `${w.deviation} ${formatDeviation(check.deviationDb)} dB`,
-    `${w.colPeak} ${formatLevel(check.peakDb)} dB`,
-  ];
-  if (check.message) parts.push(check.message);
-  return parts.join(" · ");
-}
+/** The controls of a row in the order the arrow keys walk them. */
+export const ROW_CONTROLS = "[data-cell]";
 
 /** Sends at most one seek per frame while the user drags across the waveform. */
 function frameThrottled(send: (value: number) => void): (value: number) => void {
@@ -59,8 +35,36 @@ function frameThrottled(send: (value: number) => void): (value: number) => void 
   };
 }
 
+export function levelUnitOf(asLufs: boolean): string {
+  return asLufs ? "LUFS" : "dBFS";
+}
+
+export function peakUnitOf(truePeak: boolean): string {
+  return truePeak ? "dBTP" : "dBFS";
+}
+
+/** Everything the row knows about its file, in words: the detail line and the row's description. */
+export function entryDetail(w: Words, entry: EntryView, env: RowEnv): string[] {
+  const outcome = entryOutcome(w, entry, env);
+  const unit = levelUnitOf(entry.measuredAsLufs);
+  const check = decidingCheck(entry);
+  const parts = [entry.relativePath || entry.filename, outcome.label];
+  if (hasLevel(entry.measuredLevelDb)) {
+    const after = check ? ` → ${fixed1(check.levelDb)}` : "";
+    parts.push(`${w.colLevel} ${formatMeasuredLevel(entry.measuredLevelDb, entry.measuredLufsApproximate)}${after} ${unit}`);
+    parts.push(`${w.colGain} ${formatGain(entry.appliedGainDb)} dB`);
+    const peakAfter = check ? check.peakDb : entry.predictedPeakDb;
+    parts.push(`${w.colPeak} ${formatLevel(entry.measuredPeakDb)} → ${formatLevel(peakAfter)} ${peakUnitOf(env.truePeak)}`);
+  }
+  if (outcome.reason) parts.push(outcome.reason);
+  if (entry.outputPath) parts.push(`${w.outputPath} ${entry.outputPath}`);
+  return parts;
+}
+
 export const EntryRowView = memo(function EntryRowView(props: {
   row: EntryRow;
+  /** Place in the table as shown (sorted and filtered), from 0. */
+  position: number;
   selected: boolean;
   focusable: boolean;
   stale: boolean;
@@ -95,40 +99,49 @@ export const EntryRowView = memo(function EntryRowView(props: {
         aria-pressed={playing}
         title={lane === "after" && !allowed && !entry.isSilentTrack ? w.afterNeedsPreview : label}
         disabled={!allowed && !playing}
+        tabIndex={-1}
+        data-cell=""
         data-testid={`play-${lane}-${entry.id}`}
         onClick={onClick}
       >
         <Icon name={playing ? "pause" : "play"} size={10} />
-        <span>{lane === "before" ? w.before : w.after}</span>
+        <span class="lane-word">{lane === "before" ? w.before : w.after}</span>
       </button>
     );
   };
 
-  const result = resultOf(entry);
-  const tone = statusTone(entry);
+  const outcome = entryOutcome(w, entry, env);
+  const check = decidingCheck(entry);
   const measured = formatMeasuredLevel(entry.measuredLevelDb, entry.measuredLufsApproximate);
-  const unit = hasLevel(entry.measuredLevelDb) ? levelUnit(entry.measuredAsLufs) : "";
-  const ceiling = env.peakCeilingDb;
-  const predictedOver = hasLevel(entry.predictedPeakDb) && entry.predictedPeakDb > ceiling + 0.01;
-  const planned = hasLevel(entry.measuredLevelDb) && entry.status !== "pending" && entry.status !== "failed";
+  const known = hasLevel(entry.measuredLevelDb);
+  const unit = levelUnitOf(entry.measuredAsLufs);
+  const peakUnit = peakUnitOf(env.truePeak);
+  const planned = known && entry.status !== "pending" && entry.status !== "failed" && !entry.isSilentTrack && !entry.excluded;
+  const plannedLevel = entry.measuredLevelDb + entry.appliedGainDb;
+  const peakAfter = check ? check.peakDb : entry.predictedPeakDb;
+  const peakOver = planned && hasLevel(peakAfter) && peakAfter > env.peakCeilingDb + 0.01;
+  const inactive = entry.isSilentTrack || entry.excluded;
   const rowClass = [
     "row",
     props.selected ? "selected" : "",
     props.stale ? "stale" : "",
-    entry.isSilentTrack || entry.excluded ? "inactive" : "",
+    inactive ? "inactive" : "",
   ].join(" ");
 
   return (
     <div
       class={rowClass}
       role="row"
-      aria-rowindex={props.row.index + 2}
+      aria-rowindex={props.position + 2}
       aria-selected={props.selected}
+      aria-describedby={props.selected ? "row-detail" : undefined}
       tabIndex={props.focusable ? 0 : -1}
       data-testid={`row-${entry.id}`}
       data-status={entry.status}
-      style={{ transform: `translateY(${props.row.index * ROW_HEIGHT}px)` }}
+      data-outcome={outcome.kind}
+      style={{ transform: `translateY(${props.position * ROW_HEIGHT}px)` }}
       onPointerDown={() => props.onSelect(entry.id)}
+      onFocus={(e) => { if (e.target === e.currentTarget) props.onSelect(entry.id); }}
       onKeyDown={(e) => props.onKeyDown(e, entry.id)}
     >
       <div class="cell audition" role="gridcell">
@@ -136,49 +149,56 @@ export const EntryRowView = memo(function EntryRowView(props: {
         {laneButton("after")}
       </div>
       <div class="cell file" role="gridcell" title={entry.relativePath}>
-        <span class="fname">{name}</span>
+        <span class="fname" data-testid={`name-${entry.id}`}>{name}</span>
         <span class="fpath">{entry.relativePath !== name ? entry.relativePath : entry.groupKey}</span>
       </div>
       <div class="cell wavecell" role="gridcell">
         <Waveform
           peaks={entry.waveform}
           theme={store.theme.value}
-          dimmed={entry.isSilentTrack || entry.excluded || entry.status === "pending"}
+          dimmed={inactive || entry.status === "pending"}
           label={w.position(name)}
           position={mine ? transport.position : null}
           canSeek={can.seek}
           onSeek={(p) => { props.onSelect(entry.id); seek(p); }}
         />
       </div>
-      <div class="cell num level" role="gridcell"
-        title={unit ? `${measured} ${unit}${entry.targetLabel ? ` → ${entry.targetLabel}` : ""}` : undefined}>
+      <div class="cell num level" role="gridcell">
         <span class="v" data-testid={`level-${entry.id}`}>
-          {measured}{unit && (entry.measuredAsLufs ? <span class="u"> LUFS</span> : <span class="u"> dBFS<span class="u-rms"> RMS</span></span>)}
+          {measured}{known && <span class="u"> {unit}</span>}
         </span>
-        {result ? (
-          <span class={`sub ${result.check.withinTolerance ? "ok" : "warn"}`} title={resultTitle(w, result.check, result.exported)}
-            data-testid={`result-${entry.id}`}>
-            <Icon name={result.exported ? "export" : "render"} size={9} />
-            {fixed1(result.check.levelDb)}
-            {result.check.withinTolerance ? <Icon name="check" size={10} /> : ` ${formatDeviation(result.check.deviationDb)}`}
+        {check ? (
+          <span class={`sub after ${check.withinTolerance ? "ok" : "warn"}`} data-testid={`result-${entry.id}`}>
+            → {fixed1(check.levelDb)}{check.withinTolerance && <Icon name="check" size={10} />}
           </span>
-        ) : <span class="sub" />}
+        ) : (
+          <span class="sub planned" title={w.plannedLevel}>{planned ? `→ ${fixed1(plannedLevel)}` : ""}</span>
+        )}
+        {known && !inactive && (
+          <LevelBar before={entry.measuredLevelDb} after={check ? check.levelDb : planned ? plannedLevel : null}
+            target={env.targetDb} onTarget={check ? check.withinTolerance : null}
+            label={w.levelBar(`${measured} ${unit}`, `${fixed1(env.targetDb)} ${unit}`)} />
+        )}
       </div>
       <div class="cell num peak" role="gridcell">
-        <span class="v" data-testid={`peak-${entry.id}`}>{formatLevel(entry.measuredPeakDb)}</span>
-        <span class={`sub ${predictedOver ? "warn" : ""}`} title={w.predicted} data-testid={`predicted-${entry.id}`}>
-          {planned ? `→ ${formatLevel(entry.predictedPeakDb)}` : ""}
+        <span class="v" data-testid={`peak-${entry.id}`}>
+          {formatLevel(entry.measuredPeakDb)}{hasLevel(entry.measuredPeakDb) && <span class="u"> {peakUnit}</span>}
+        </span>
+        <span class={`sub ${peakOver ? "warn" : ""}`} title={w.predicted} data-testid={`predicted-${entry.id}`}>
+          {planned ? `→ ${formatLevel(peakAfter)}` : ""}
         </span>
       </div>
       <div class="cell num gain" role="gridcell">
-        <span class="v" data-testid={`gain-${entry.id}`}>{planned ? formatGain(entry.appliedGainDb) : DASH}</span>
+        <span class="v" data-testid={`gain-${entry.id}`}>
+          {planned ? formatGain(entry.appliedGainDb) : DASH}{planned && <span class="u"> dB</span>}
+        </span>
         <span class="sub" title={w.groupLevel}>
           {env.gainMode === "group" && hasLevel(entry.groupLevelDb) ? `∑ ${fixed1(entry.groupLevelDb)}` : ""}
         </span>
       </div>
-      <div class="cell status" role="gridcell">
-        <span class={`chip ${tone}`} title={statusLabel(w, entry)}><span class="chip-text" data-testid={`status-${entry.id}`}>{statusLabel(w, entry)}</span></span>
-        <span class="msg" title={entry.statusMessage} data-testid={`message-${entry.id}`}>{entry.statusMessage}</span>
+      <div class="cell status" role="gridcell" title={outcome.reason || undefined}>
+        <span class={`chip ${outcome.tone}`}><span class="chip-text" data-testid={`status-${entry.id}`}>{outcome.label}</span></span>
+        <span class="msg" data-testid={`message-${entry.id}`}>{outcome.reason}</span>
       </div>
       <div class="cell offset" role="gridcell">
         <NumberField
@@ -190,6 +210,8 @@ export const EntryRowView = memo(function EntryRowView(props: {
           step={0.1}
           format={formatGain}
           disabled={!can.offset}
+          tabIndex={-1}
+          cell
           testId={`offset-${entry.id}`}
           onCommit={(v) => void api.setEntryOffset(entry.id, v)}
         />
@@ -199,6 +221,8 @@ export const EntryRowView = memo(function EntryRowView(props: {
           aria-label={w.resetOffset(name)}
           title={w.resetOffset(name)}
           disabled={!can.offset || entry.userOffsetDb === 0}
+          tabIndex={-1}
+          data-cell=""
           data-testid={`offset-reset-${entry.id}`}
           onClick={() => void api.setEntryOffset(entry.id, 0)}
         >
@@ -212,6 +236,8 @@ export const EntryRowView = memo(function EntryRowView(props: {
           title={w.includeEntry(name)}
           checked={!entry.excluded && !entry.isSilentTrack}
           disabled={!can.exclude}
+          tabIndex={-1}
+          data-cell=""
           data-testid={`use-${entry.id}`}
           onChange={(e) => void api.setEntryExcluded(entry.id, !(e.currentTarget as HTMLInputElement).checked)}
         />

@@ -2,8 +2,9 @@
 // uncovered, so Cancel stays reachable during a preview run or an export.
 import { usePage, useWords } from "./context";
 import { Icon, type IconName } from "./Icon";
-import { NumberField, Segmented } from "./controls";
-import { batchActions } from "../state/actions";
+import { Dialog, NumberField, Segmented } from "./controls";
+import { useState } from "preact/hooks";
+import { batchActions, nextStep } from "../state/actions";
 import { activeTarget } from "../state/target";
 import { fixed1, sameDb } from "../lib/format";
 import type { GainModeWord, TargetModeWord } from "../native/protocol";
@@ -26,6 +27,7 @@ function ActionButton(props: {
       class={`btn ${props.primary && props.enabled ? "primary" : ""}`}
       disabled={!props.enabled}
       title={props.title}
+      aria-label={props.label}
       data-testid={props.testId}
       onClick={props.onClick}
     >
@@ -41,11 +43,8 @@ export function ActionBar(props: { wide: boolean; openDialog: (name: DialogName)
   const app = store.app.value;
   const actions = batchActions(app, store.entries.value, store.entriesStale.value);
   const entries = store.entries.value;
-  // The step the user most likely wants next is drawn as the primary button.
-  const next = !app.hasBatch ? "add"
-    : actions.analyze ? "analyze"
-    : actions.exportAll ? "export"
-    : actions.previewProcess ? "preview" : "";
+  const next = nextStep(app, actions);
+  const [confirmClear, setConfirmClear] = useState(false);
   return (
     <div class="actionbar" role="toolbar" aria-label={w.appName}>
       <div class="brand" aria-hidden="true">
@@ -67,9 +66,19 @@ export function ActionBar(props: { wide: boolean; openDialog: (name: DialogName)
       <span class="spacer" />
       {entries.length > 0 && <span class="count" data-testid="file-count">{w.files(entries.length)}</span>}
       <button type="button" class="icon-btn" title={w.clearHint} aria-label={w.clear} disabled={!actions.clear}
-        data-testid="action-clear" onClick={() => void api.clearBatch()}>
+        data-testid="action-clear" onClick={() => setConfirmClear(true)}>
         <Icon name="clear" />
       </button>
+      <Dialog open={confirmClear} title={w.clearConfirmTitle} onClose={() => setConfirmClear(false)} testId="clear-dialog"
+        actions={
+          <>
+            <button type="button" class="btn" data-testid="clear-cancel" onClick={() => setConfirmClear(false)}>{w.cancel}</button>
+            <button type="button" class="btn danger" data-testid="clear-confirm"
+              onClick={() => { setConfirmClear(false); void api.clearBatch(); }}>{w.clearConfirm}</button>
+          </>
+        }>
+        <p>{w.clearConfirmText(entries.length)}</p>
+      </Dialog>
       {!props.wide && (
         <>
           <button type="button" class="icon-btn" title={w.exportSettings} aria-label={w.exportSettings}
@@ -96,7 +105,7 @@ export function TargetBar(props: { wide: boolean; openDialog: (name: DialogName)
   const { value: target, slots, unit } = activeTarget(s);
   return (
     <div class="targetbar" role="group" aria-label={w.target}>
-      <span class="bar-label" aria-hidden="true"><Icon name="target" size={14} /></span>
+      <span class="bar-label" id="target-label"><Icon name="target" size={13} /><span>{w.targetLabel}</span></span>
       <Segmented<TargetModeWord>
         label={w.targetMode}
         value={s.targetMode}
@@ -129,7 +138,7 @@ export function TargetBar(props: { wide: boolean; openDialog: (name: DialogName)
       </div>
       <NumberField
         label={w.targetValue}
-        hideLabel
+        labelledBy="target-label"
         value={target}
         min={-60}
         max={0}
@@ -143,8 +152,9 @@ export function TargetBar(props: { wide: boolean; openDialog: (name: DialogName)
       />
       {!props.wide && (
         <button type="button" class="btn small" data-testid="open-targets" disabled={!editable}
-          onClick={() => props.openDialog("targets")}>
-          {w.targetMenu}
+          aria-label={w.targetMenu} title={w.targetMenu} onClick={() => props.openDialog("targets")}>
+          <span class="targets-word" aria-hidden="true">{w.targetMenu}</span>
+          <span class="targets-icon" aria-hidden="true"><Icon name="more" size={14} /></span>
         </button>
       )}
       <span class="spacer" />

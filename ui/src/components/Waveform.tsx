@@ -1,5 +1,5 @@
 // The waveform overview of one entry, which doubles as its position bar: a click or a drag seeks,
-// and the arrow keys move by 5 % (Home and End to the ends).
+// and Up and Down move by 5 % (Home and End to the ends).
 import { useEffect, useRef } from "preact/hooks";
 import { resamplePeaks } from "../lib/waveform";
 import { THEME_TOKENS } from "../lib/theme";
@@ -73,11 +73,12 @@ export function Waveform(props: {
     if (dragging.current) props.onSeek(fractionAt(event));
   };
   const onPointerUp = () => { dragging.current = false; };
+  // Left and Right belong to the table's grid, which walks the row's controls with them.
   const onKeyDown = (event: KeyboardEvent) => {
     if (!props.canSeek) return;
     const at = props.position ?? 0;
-    const to = event.key === "ArrowRight" || event.key === "ArrowUp" ? at + 0.05
-      : event.key === "ArrowLeft" || event.key === "ArrowDown" ? at - 0.05
+    const to = event.key === "ArrowUp" || event.key === "PageUp" ? at + 0.05
+      : event.key === "ArrowDown" || event.key === "PageDown" ? at - 0.05
       : event.key === "Home" ? 0 : event.key === "End" ? 1 : null;
     if (to === null) return;
     event.preventDefault();
@@ -89,7 +90,9 @@ export function Waveform(props: {
     <div
       class={`wave ${props.canSeek ? "seekable" : ""}`}
       role="slider"
-      tabIndex={props.canSeek ? 0 : -1}
+      tabIndex={-1}
+      data-cell={props.canSeek ? "" : undefined}
+      aria-keyshortcuts="ArrowUp ArrowDown Home End"
       aria-label={props.label}
       aria-valuemin={0}
       aria-valuemax={100}

@@ -2,6 +2,7 @@
 import type { ComponentChildren } from "preact";
 import { useEffect, useRef, useState } from "preact/hooks";
 import { clamp, parseDecimal, roundToStep } from "../lib/format";
+import { useWords } from "./context";
 
 let nextId = 0;
 export function useId(prefix: string): string {
@@ -64,6 +65,8 @@ export function Segmented<T extends string>(props: {
 /**
  * A number typed or stepped with the arrow keys (Shift for ten steps). The value is handed on
  * when the user presses Enter, leaves the field, or pauses after stepping; Esc restores it.
+ * Text that is not a number stays in the field, marked, with a note saying so; a value outside
+ * the range is set to the nearest end and the note says that too.
  */
 export function NumberField(props: {
   label: string;
@@ -77,30 +80,55 @@ export function NumberField(props: {
   suffix?: string;
   class?: string;
   hideLabel?: boolean;
+  /** Labelled by visible text elsewhere: the id of that element. */
+  labelledBy?: string;
+  tabIndex?: number;
+  /** One of the controls a table row's arrow keys walk. */
+  cell?: boolean;
   testId?: string;
 }) {
   const { value, min, max, step, format, onCommit } = props;
+  const w = useWords();
   const [text, setText] = useState<string | null>(null);
+  const [note, setNote] = useState<{ text: string; invalid: boolean } | null>(null);
   const pending = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const noteTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const input = useRef<HTMLInputElement>(null);
+  const [notePlace, setNotePlace] = useState<{ left: number; top: number } | null>(null);
   const id = useId("num");
-  useEffect(() => () => { if (pending.current) clearTimeout(pending.current); }, []);
+  useEffect(() => () => {
+    if (pending.current) clearTimeout(pending.current);
+    if (noteTimer.current) clearTimeout(noteTimer.current);
+  }, []);
+
+  const showNote = (next: { text: string; invalid: boolean } | null) => {
+    if (noteTimer.current) { clearTimeout(noteTimer.current); noteTimer.current = null; }
+    setNote(next);
+    const r = input.current?.getBoundingClientRect();
+    // The note floats over whatever is below, so that a field in a clipped table cell can show it.
+    if (next && r) setNotePlace({ left: Math.max(4, Math.min(r.left, window.innerWidth - 244)), top: r.bottom + 4 });
+    if (next && !next.invalid) noteTimer.current = setTimeout(() => { noteTimer.current = null; setNote(null); }, 3500);
+  };
 
   const shown = text ?? format(value);
   const commit = (next: number) => {
-    const normal = clamp(roundToStep(next, step), min, max);
+    const rounded = roundToStep(next, step);
+    const normal = clamp(rounded, min, max);
     setText(null);
+    showNote(normal !== rounded ? { text: w.clampedTo(`${format(normal)}${props.suffix ? ` ${props.suffix}` : ""}`), invalid: false } : null);
     if (Math.abs(normal - value) >= step / 2) onCommit(normal);
   };
   const commitText = () => {
     if (text === null) return;
     const parsed = parseDecimal(text);
-    if (parsed === null) setText(null);
+    if (parsed === null) showNote({ text: w.notANumber, invalid: true });
     else commit(parsed);
   };
   const stepBy = (count: number) => {
     const base = text !== null ? parseDecimal(text) ?? value : value;
     const next = clamp(roundToStep(base + count * step, step), min, max);
     setText(format(next));
+    showNote(null);
     if (pending.current) clearTimeout(pending.current);
     pending.current = setTimeout(() => {
       pending.current = null;
@@ -113,40 +141,59 @@ export function NumberField(props: {
       if (pending.current) { clearTimeout(pending.current); pending.current = null; }
       const parsed = parseDecimal(shown);
       if (parsed !== null) commit(parsed);
-    } else if (event.key === "Escape" && text !== null) {
+      else showNote({ text: w.notANumber, invalid: true });
+    } else if (event.key === "Escape" && (text !== null || note !== null)) {
       event.preventDefault();
       event.stopPropagation();
       if (pending.current) { clearTimeout(pending.current); pending.current = null; }
       setText(null);
+      showNote(null);
     } else if (event.key === "ArrowUp" || event.key === "ArrowDown") {
       event.preventDefault();
+      event.stopPropagation();
       stepBy((event.key === "ArrowUp" ? 1 : -1) * (event.shiftKey ? 10 : 1));
     }
   };
+  const invalid = note?.invalid === true;
+  const noteId = `${id}-note`;
   return (
     <span class={`numfield ${props.class ?? ""}`}>
-      <label for={id} class={props.hideLabel ? "sr-only" : "numlabel"}>{props.label}</label>
+      {!props.labelledBy && <label for={id} class={props.hideLabel ? "sr-only" : "numlabel"}>{props.label}</label>}
       <span class="numbox">
         <input
+          ref={input}
           id={id}
           type="text"
           inputMode="decimal"
           role="spinbutton"
+          aria-labelledby={props.labelledBy}
           aria-valuemin={min}
           aria-valuemax={max}
           aria-valuenow={value}
           aria-valuetext={`${format(value)}${props.suffix ? ` ${props.suffix}` : ""}`}
+          aria-invalid={invalid}
+          aria-describedby={note ? noteId : undefined}
+          class={invalid ? "invalid" : ""}
           autoComplete="off"
           spellcheck={false}
           value={shown}
           disabled={props.disabled}
+          tabIndex={props.tabIndex}
+          data-cell={props.cell ? "" : undefined}
           data-testid={props.testId}
-          onInput={(e) => setText((e.currentTarget as HTMLInputElement).value)}
+          onInput={(e) => { setText((e.currentTarget as HTMLInputElement).value); if (note) showNote(null); }}
           onBlur={commitText}
           onKeyDown={onKeyDown}
         />
         {props.suffix && <span class="unit" aria-hidden="true">{props.suffix}</span>}
       </span>
+      {note && (
+        <span id={noteId} class={`field-note ${note.invalid ? "invalid" : ""}`} role={note.invalid ? "alert" : "status"}
+          style={notePlace ? { left: `${notePlace.left}px`, top: `${notePlace.top}px` } : undefined}
+          data-testid={props.testId ? `${props.testId}-note` : undefined}>
+          {note.text}
+        </span>
+      )}
     </span>
   );
 }

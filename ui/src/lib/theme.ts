@@ -4,14 +4,14 @@
 // of palette colours, chosen to pass WCAG AA against every surface they sit on.
 import type { UiThemeWord } from "../native/protocol";
 
-/** ARGB, colour 0 first, exactly as the native side holds them. */
+/** ARGB, colour 0 first, exactly as the native side holds them (src/bridge/ThemePalette.h; a native test compares). */
 export const NATIVE_PALETTES: Record<UiThemeWord, readonly number[]> = {
   light: [
     0xffe0e5ec, 0xff3d4852, 0xff6b7280, 0xff6c63ff, 0xff8b84ff, 0xff38b2ac, 0xffd97706,
     0xffe9edf2, 0xffd4dae3, 0xffcfd5de, 0xffa3b1c6, 0xffffffff, 0xd0a0aab8, 0xffffffff,
   ],
   dark: [
-    0xff141820, 0xff4ade80, 0xff949bab, 0xff22c55e, 0xff4ade80, 0xff34d399, 0xfff87171,
+    0xff141820, 0xffeef0f3, 0xff949bab, 0xff8b84ff, 0xffaca7ff, 0xff34d399, 0xfff87171,
     0xff283038, 0xff14171d, 0xff12151a, 0xff04060c, 0xff3a404e, 0xbe141820, 0xffeef0f3,
   ],
 };
@@ -71,7 +71,7 @@ function tokensFor(theme: UiThemeWord): ThemeTokens {
     ok: p[5], okText: p[5],
     warn: "#f5b942", warnText: "#f5b942",
     error: p[6], errorText: p[6],
-    veil: p[12], selection: "rgba(34, 197, 94, 0.16)",
+    veil: p[12], selection: "rgba(139, 132, 255, 0.16)",
   };
 }
 

@@ -80,6 +80,8 @@ export interface EntryObject {
   isSilentTrack: boolean;
   targetLabel: string;
   waveformPeaks64?: string;
+  /** The planner's reason ("gain pulled back to the peak ceiling", …), kept after a check. */
+  planReason: string;
 }
 
 export interface LastExportObject {
@@ -94,6 +96,8 @@ export interface LastExportObject {
   reportFiles: string[];
   reportError: string;
   completedAtMs: number;
+  /** The levelled tree's top folder ("<root>_leveled_<target>"), after the fixed keys. */
+  exportFolder?: string;
 }
 
 /** The full document ("appStateChanged", getAppState). */

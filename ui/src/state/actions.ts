@@ -65,3 +65,17 @@ export function entryActions(app: Pick<AppView, "busy">, entry: EntryObject): En
     seek: idle && audible,
   };
 }
+
+export type NextStep = "add" | "analyze" | "preview" | "export" | "open" | "";
+
+/**
+    The step the user most likely wants next, drawn as the primary button. After an export that
+    nothing has changed since (a change withdraws export), it is opening the folder, not exporting again.
+*/
+export function nextStep(app: AppView, actions: BatchActions): NextStep {
+  if (!app.hasBatch) return actions.addFiles ? "add" : "";
+  if (actions.analyze) return "analyze";
+  if (actions.exportAll) return app.lastExport && app.lastExport.exported > 0 && actions.revealOutputFolder ? "open" : "export";
+  if (actions.previewProcess) return "preview";
+  return "";
+}

@@ -20,6 +20,7 @@ import type {
 } from "../native/protocol";
 import { decodeWaveform } from "../lib/waveform";
 import { hasLevel } from "../lib/format";
+import { needsAttention, outcomeKind, severity } from "../lib/outcome";
 
 export interface EntryView extends EntryObject {
   /** Decoded overview, kept from an earlier document when this one leaves it out. */
@@ -52,8 +53,19 @@ export interface AppView {
 
 export interface RowEnv {
   busy: boolean;
+  jobKind: StateDocument["jobKind"];
   peakCeilingDb: number;
   gainMode: SettingsObject["gainMode"];
+  silenceThresholdDbfs: number;
+  /** The target of the mode in use, for each row's level bar. */
+  targetDb: number;
+  truePeak: boolean;
+}
+
+export type SortKey = "none" | "level" | "gain" | "status";
+export interface SortOrder {
+  key: SortKey;
+  descending: boolean;
 }
 
 export type UpdateDialogState = { kind: "checking" } | UpdatePromptPayload;
@@ -100,7 +112,7 @@ function sameCheck(a: EntryObject["processed"], b: EntryObject["processed"]): bo
 const PLAIN_KEYS: ReadonlyArray<keyof EntryObject> = [
   "id", "filename", "relativePath", "measuredLevelDb", "measuredAsLufs", "measuredLufsApproximate",
   "measuredPeakDb", "appliedGainDb", "predictedPeakDb", "groupKey", "groupLevelDb", "userOffsetDb",
-  "excluded", "outputPath", "status", "statusMessage", "isSilentTrack", "targetLabel",
+  "excluded", "outputPath", "status", "statusMessage", "isSilentTrack", "targetLabel", "planReason",
 ];
 
 function sameEntry(a: EntryView, b: EntryView): boolean {
@@ -121,6 +133,8 @@ export class AppStore {
   readonly update = signal<UpdateDialogState | null>(null);
   readonly chrome = signal<ChromeMetrics | null>(null);
   readonly selectedId = signal<string | null>(null);
+  readonly sort = signal<SortOrder>({ key: "none", descending: false });
+  readonly attentionOnly = signal(false);
 
   readonly language = computed<UiLanguageWord>(() => this.app.value.settings.uiLanguage);
   readonly theme = computed<UiThemeWord>(() => this.app.value.settings.uiTheme);
@@ -128,19 +142,64 @@ export class AppStore {
   /** What every row reads besides its entry; changes only when one of these values does. */
   readonly rowEnv = computed<RowEnv>(() => {
     const app = this.app.value;
+    const s = app.settings;
     const next: RowEnv = {
       busy: app.busy,
-      peakCeilingDb: app.settings.peakCeilingDb,
-      gainMode: app.settings.gainMode,
+      jobKind: app.jobKind,
+      peakCeilingDb: s.peakCeilingDb,
+      gainMode: s.gainMode,
+      silenceThresholdDbfs: s.silenceThresholdDbfs,
+      targetDb: s.targetMode === "lufs" ? s.targetLufs : s.targetRmsDbfs,
+      truePeak: s.useTruePeakForWarning,
     };
     const prev = this.lastRowEnv;
-    if (prev && prev.busy === next.busy && prev.peakCeilingDb === next.peakCeilingDb && prev.gainMode === next.gainMode) {
-      return prev;
-    }
+    if (prev && (Object.keys(next) as Array<keyof RowEnv>).every((k) => prev[k] === next[k])) return prev;
     this.lastRowEnv = next;
     return next;
   });
   private lastRowEnv: RowEnv | null = null;
+
+  /** Rows that need attention: warnings, files off target or over the ceiling, failures. */
+  readonly attentionCount = computed<number>(() => {
+    let n = 0;
+    for (const row of this.rows.value) if (needsAttention(outcomeKind(row.entry.value))) n++;
+    return n;
+  });
+
+  /**
+      The rows in the order shown, by batch index. Unsorted and unfiltered it is the batch order and
+      reads no entry, so that a change to one entry does not re-order the table.
+  */
+  readonly viewOrder = computed<readonly number[]>(() => {
+    const rows = this.rows.value;
+    const { key, descending } = this.sort.value;
+    const filter = this.attentionOnly.value;
+    if (key === "none" && !filter) return this.identityOrder(rows.length);
+    let order = rows.map((row) => row.index);
+    if (filter) order = order.filter((i) => needsAttention(outcomeKind(rows[i].entry.value)));
+    if (key !== "none") {
+      const value = (i: number): number => {
+        const e = rows[i].entry.value;
+        if (key === "status") return severity(outcomeKind(e));
+        if (!hasLevel(e.measuredLevelDb)) return Number.NaN;
+        return key === "level" ? e.measuredLevelDb : e.appliedGainDb;
+      };
+      const values = new Map(order.map((i) => [i, value(i)]));
+      const sign = descending ? -1 : 1;
+      order.sort((a, b) => {
+        const va = values.get(a)!, vb = values.get(b)!;
+        // Rows without a value go last either way; ties keep the batch order.
+        if (Number.isNaN(va) || Number.isNaN(vb)) return Number.isNaN(va) === Number.isNaN(vb) ? a - b : Number.isNaN(va) ? 1 : -1;
+        return va === vb ? a - b : (va - vb) * sign;
+      });
+    }
+    return order;
+  });
+  private identity: number[] = [];
+  private identityOrder(length: number): readonly number[] {
+    if (this.identity.length !== length) this.identity = Array.from({ length }, (_, i) => i);
+    return this.identity;
+  }
 
   /** Asked when the page knows its rows are incomplete; the connection fetches a full document. */
   onRefreshNeeded: () => void = () => {};
@@ -268,7 +327,7 @@ export class AppStore {
     } else if (previous && sameFile(previous, entry)) {
       waveform = previous.waveform;
     }
-    const view: EntryView = { ...entry, waveform };
+    const view: EntryView = { ...entry, planReason: typeof entry.planReason === "string" ? entry.planReason : "", waveform };
     // Keep the text only to recognise an unchanged waveform cheaply.
     view.waveformPeaks64 = waveform ? (entry.waveformPeaks64 ?? previous?.waveformPeaks64) : undefined;
     return view;
@@ -314,6 +373,6 @@ function placeholderEntry(index: number): EntryObject {
     id: String(index), filename: "", relativePath: "", measuredLevelDb: -100, measuredAsLufs: false,
     measuredLufsApproximate: false, measuredPeakDb: -100, appliedGainDb: 0, predictedPeakDb: -100,
     groupKey: "", groupLevelDb: -100, userOffsetDb: 0, excluded: false, status: "pending",
-    statusMessage: "", isSilentTrack: false, targetLabel: "",
+    statusMessage: "", isSilentTrack: false, targetLabel: "", planReason: "",
   };
 }

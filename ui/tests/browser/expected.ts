@@ -5,17 +5,28 @@ import type { Language } from "../fixtures/nativeDocuments";
 
 const STATUS = {
   en: {
-    pending: "Pending", analyzed: "Analyzed", warning: "Warning", skipped: "Skipped", processing: "Processing…",
-    done: "Done", failed: "Failed", silent: "Silent track", excluded: "Excluded",
+    pending: "Pending", analyzed: "Analyzed", warning: "Warning", skipped: "Skipped", checking: "Checking…",
+    exporting: "Exporting…", done: "Checked", failed: "Failed", silent: "Silent track", excluded: "Excluded",
+    onTarget: "On target", offTarget: "Off target", overCeiling: "Over ceiling", clipped: "Clipped",
   },
   zh: {
-    pending: "待分析", analyzed: "已分析", warning: "警告", skipped: "已跳过", processing: "处理中…",
-    done: "完成", failed: "失败", silent: "静音轨道", excluded: "已排除",
+    pending: "待分析", analyzed: "已分析", warning: "警告", skipped: "已跳过", checking: "预检中…",
+    exporting: "导出中…", done: "已预检", failed: "失败", silent: "静音轨道", excluded: "已排除",
+    onTarget: "达标", offTarget: "超差", overCeiling: "峰值超上限", clipped: "削波",
   },
 } as const;
 
-export const statusLabel = (e: EntryObject, l: Language): string =>
-  e.isSilentTrack ? STATUS[l].silent : e.excluded ? STATUS[l].excluded : STATUS[l][e.status];
+/** The status chip's word: by outcome once checked, by the job while one works on the file. */
+export function statusLabel(e: EntryObject, l: Language, jobKind = "none"): string {
+  const words = STATUS[l];
+  if (e.isSilentTrack) return words.silent;
+  if (e.excluded) return words.excluded;
+  if (e.status === "processing") return jobKind === "export" ? words.exporting : words.checking;
+  if (e.status !== "done") return words[e.status];
+  const check = e.exported ?? e.processed;
+  if (!check) return words.done;
+  return check.clipped ? words.clipped : check.overCeiling ? words.overCeiling : check.withinTolerance ? words.onTarget : words.offTarget;
+}
 
 export const one = (db: number): string => (db.toFixed(1) === "-0.0" ? "0.0" : db.toFixed(1));
 export const hasLevel = (db: number): boolean => db > -99;
@@ -27,4 +38,4 @@ export const measuredText = (e: EntryObject): string =>
 
 /** Whether the row shows a planned gain: measured, and not waiting or failed. */
 export const planned = (e: EntryObject): boolean =>
-  hasLevel(e.measuredLevelDb) && e.status !== "pending" && e.status !== "failed";
+  hasLevel(e.measuredLevelDb) && e.status !== "pending" && e.status !== "failed" && !e.isSilentTrack && !e.excluded;

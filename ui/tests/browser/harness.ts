@@ -16,6 +16,10 @@ const ORIGIN = "http://sonalto.page";
 
 export const SMALL = { width: 672, height: 426 };
 export const LARGE = { width: 1440, height: 900 };
+/** The window's minimum content size. */
+export const MINIMUM = { width: 480, height: 304 };
+export const HUGE = { width: 2560, height: 1440 };
+export const ALL_SIZES = [MINIMUM, SMALL, LARGE, HUGE] as const;
 
 const MIME: Record<string, string> = {
   ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml",
@@ -186,9 +190,13 @@ export async function screenshot(page: Page, name: string): Promise<string> {
   return file;
 }
 
-/** Text that does not fit its box, and boxes that stick out of the window. */
+/**
+    Text that does not fit its box, and boxes that stick out of the window. Text cut with an ellipsis
+    counts too, unless it is in a table row, whose full text the row's detail line shows once the row
+    is reached with the keyboard: for those, the row is focused and its detail line read.
+*/
 export async function layoutProblems(page: Page): Promise<string[]> {
-  return page.evaluate(() => {
+  const problems = await page.evaluate(() => {
     const problems: string[] = [];
     const doc = document.documentElement;
     if (doc.scrollWidth > window.innerWidth + 1) problems.push(`page scrolls sideways: ${doc.scrollWidth}`);
@@ -208,8 +216,31 @@ export async function layoutProblems(page: Page): Promise<string[]> {
       }
     }
     // The header band must keep its height: the native busy veil covers everything below 60 px.
-    const header = document.querySelector(".header")?.getBoundingClientRect();
-    if (header && header.bottom > 60.5) problems.push(`header ends at ${header.bottom}`);
+    // Scaled up on a large screen, the action bar with Cancel must still end above it.
+    const zoomed = (Number(getComputedStyle(document.documentElement).zoom) || 1) > 1;
+    const band = document.querySelector(zoomed ? ".actionbar" : ".header")?.getBoundingClientRect();
+    if (band && band.bottom > 60.5) problems.push(`${zoomed ? "action bar" : "header"} ends at ${band.bottom}`);
+    for (const el of document.querySelectorAll<HTMLElement>("body *")) {
+      if (!visible(el) || getComputedStyle(el).textOverflow !== "ellipsis" || el.scrollWidth <= el.clientWidth + 1) continue;
+      const text = el.textContent?.trim() ?? "";
+      if (text === "") continue;
+      const row = el.closest<HTMLElement>('[role="row"][data-testid^="row-"]');
+      // Behind an open dialog the rows wait for it to close; their text is checked without one.
+      if (row && document.querySelector("dialog[open]")) continue;
+      if (row) problems.push(`cut-in-row:${row.dataset.testid}:${text}`);
+      else problems.push(`cut with an ellipsis: ${el.tagName}.${el.className} "${text}"`);
+    }
     return problems;
   });
+  const cutInRows = problems.filter((p) => p.startsWith("cut-in-row:"));
+  const rest = problems.filter((p) => !p.startsWith("cut-in-row:"));
+  for (const cut of cutInRows) {
+    const [, testId, ...textParts] = cut.split(":");
+    const text = textParts.join(":");
+    await page.getByTestId(testId).focus();
+    await settle(page);
+    const detail = await page.locator("#row-detail").innerText({ timeout: 2000 }).catch(() => "");
+    if (!detail.includes(text)) rest.push(`cut in ${testId} and not in its detail line: "${text}" (detail: "${detail}")`);
+  }
+  return rest;
 }

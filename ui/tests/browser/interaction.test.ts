@@ -3,7 +3,7 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
 import {
-  LARGE, SMALL, clearCalls, launchBrowser, layoutProblems, nativeCalls, openPage, pageErrors, screenshot, sendEvent, settle,
+  LARGE, MINIMUM, SMALL, clearCalls, launchBrowser, layoutProblems, nativeCalls, openPage, pageErrors, screenshot, sendEvent, settle,
 } from "./harness";
 import { loadDocument, repeatedBatch, scenarioDocument, type ScenarioName } from "../fixtures/nativeDocuments";
 import type { StateDocument } from "../../src/native/protocol";
@@ -84,7 +84,6 @@ describe("batch actions", () => {
     ["empty", "action-add", "browseForFiles"],
     ["analyzing", "action-cancel", "cancelJob"],
     ["analysed", "action-preview", "previewProcess"],
-    ["analysed", "action-clear", "clearBatch"],
     ["previewed", "action-export", "exportAll"],
     ["exporting", "action-cancel", "cancelJob"],
     ["exported", "reveal-folder", "revealOutputFolder"],
@@ -93,6 +92,20 @@ describe("batch actions", () => {
     await p.getByTestId(testId).click();
     await settle(p);
     expect(await calls(p)).toEqual([[fn]]);
+  });
+
+  it("asks before clearing the batch, and clears nothing when the question is cancelled", async () => {
+    const { p, doc } = await openWith("analysed");
+    await p.getByTestId("action-clear").click();
+    expect(await p.getByTestId("clear-dialog").innerText()).toContain(`${doc.entries.length} files`);
+    await screenshot(p, "clear-confirm-en-light");
+    await p.getByTestId("clear-cancel").click();
+    await p.getByTestId("action-clear").click();
+    await p.keyboard.press("Escape");
+    expect(await calls(p)).toEqual([]);
+    await p.getByTestId("action-clear").click();
+    await p.getByTestId("clear-confirm").click();
+    expect(await calls(p)).toEqual([["clearBatch"]]);
   });
 
   it("offers analysis after a light document and fetches the entries it left out", async () => {
@@ -183,7 +196,7 @@ describe("rows", () => {
     await sendEvent(p, "entryAnalyzed", { index, entry });
     expect(await p.getByTestId(`status-${entry.id}`).innerText()).toBe(statusLabel(entry, "en"));
     expect(await p.getByTestId(`level-${entry.id}`).innerText()).toBe(`${measuredText(entry)} LUFS`);
-    expect(await p.getByTestId(`gain-${entry.id}`).innerText()).toBe(signed(entry.appliedGainDb));
+    expect(await p.getByTestId(`gain-${entry.id}`).innerText()).toBe(`${signed(entry.appliedGainDb)} dB`);
     expect(await p.getByTestId("row-0").innerText()).toBe(before);
   });
 
@@ -195,7 +208,7 @@ describe("rows", () => {
     next.status = "processing";
     next.statusMessage = "";
     await sendEvent(p, "appStateChanged", doc);
-    expect(await p.getByTestId(`status-${next.id}`).innerText()).toBe("Processing…");
+    expect(await p.getByTestId(`status-${next.id}`).innerText()).toBe("Exporting…");
     expect(await p.getByTestId(`row-${next.id}`).getAttribute("data-status")).toBe("processing");
     expect(await p.getByTestId(`offset-${next.id}`).isDisabled()).toBe(true);
   });
@@ -210,6 +223,134 @@ describe("rows", () => {
     await p.keyboard.press("Home");
     await settle(p);
     expect(await p.getByTestId("row-0").isVisible()).toBe(true);
+  });
+});
+
+describe("keyboard grid, sorting and filtering", () => {
+  const focused = (p: Page) => p.evaluate(() => {
+    const el = document.activeElement as HTMLElement | null;
+    return el?.getAttribute("data-testid") ?? el?.outerHTML.slice(0, 120);
+  });
+
+  it("is one Tab stop; arrow keys walk rows and a row's controls, Esc returns to the row", async () => {
+    const { p, doc } = await openWith("analysed");
+    await p.getByTestId("action-add").focus();
+    const stops: string[] = [];
+    for (let i = 0; i < 40; i++) {
+      await p.keyboard.press("Tab");
+      const id = await focused(p);
+      if (!id || id === "action-add" || stops.includes(id)) break;
+      stops.push(id);
+    }
+    // One row of the table among the stops, and none of the rows' controls.
+    expect(stops.filter((id) => id.startsWith("row-"))).toEqual(["row-0"]);
+    expect(stops.filter((id) => /^(play|offset|use)-/.test(id))).toEqual([]);
+    await p.getByTestId("row-0").focus();
+    await p.keyboard.press("ArrowDown");
+    expect(await focused(p)).toBe("row-1");
+    await p.keyboard.press("ArrowRight");
+    expect(await focused(p)).toBe("play-before-1");
+    const plain = doc.entries[1];
+    expect(plain.isSilentTrack).toBe(false);
+    // Along the row to its offset: the waveform, then the field.
+    for (let i = 0; i < 6 && (await focused(p)) !== "offset-1"; i++) await p.keyboard.press("ArrowRight");
+    expect(await focused(p)).toBe("offset-1");
+    await p.keyboard.press("ArrowUp"); // steps the offset, does not leave the row
+    expect(await focused(p)).toBe("offset-1");
+    await p.keyboard.press("Enter");
+    for (let i = 0; i < 4 && (await focused(p)) !== "use-1"; i++) {
+      await p.keyboard.press("End");
+      await p.keyboard.press("ArrowRight");
+    }
+    expect(await focused(p)).toBe("use-1");
+    await p.keyboard.press("Space");
+    await p.keyboard.press("Escape");
+    expect(await focused(p)).toBe("row-1");
+    await p.keyboard.press("End");
+    expect(await focused(p)).toBe(`row-${doc.entries.length - 1}`);
+    expect(await calls(p)).toEqual([["setEntryOffset", "1", 0.1], ["setEntryExcluded", "1", true]]);
+    // The selected row's full text is on the page.
+    expect(await p.getByTestId("row-detail").innerText()).toContain(doc.entries[doc.entries.length - 1].relativePath);
+  });
+
+  it("sorts by level, gain and status and filters to the rows that need attention", async () => {
+    const { p, doc } = await openWith("previewed");
+    const shownOrder = () => p.locator('[role="row"][data-status]').evaluateAll((rows) =>
+      rows.map((r) => ({ id: r.getAttribute("data-testid")!.slice(4), y: (r as HTMLElement).style.transform }))
+        .sort((a, b) => parseFloat(a.y.replace(/[^\d.]/g, "")) - parseFloat(b.y.replace(/[^\d.]/g, "")))
+        .map((r) => r.id));
+    const measured = doc.entries.filter((e) => e.measuredLevelDb > -99);
+    await p.getByTestId("sort-level").click();
+    const ascending = [...measured].sort((a, b) => a.measuredLevelDb - b.measuredLevelDb).map((e) => e.id);
+    expect((await shownOrder()).slice(0, ascending.length)).toEqual(ascending);
+    expect(await p.getByTestId("sort-level").locator("..").getAttribute("aria-sort")).toBe("ascending");
+    await p.getByTestId("sort-level").click();
+    expect((await shownOrder()).slice(0, ascending.length)).toEqual([...ascending].reverse());
+    await p.getByTestId("sort-gain").click();
+    const byGain = [...measured].sort((a, b) => a.appliedGainDb - b.appliedGainDb || Number(a.id) - Number(b.id)).map((e) => e.id);
+    expect((await shownOrder()).slice(0, byGain.length)).toEqual(byGain);
+    await p.getByTestId("sort-status").click();
+    // Worst first: the files off target lead.
+    const leading = (await shownOrder())[0];
+    const first = doc.entries.find((e) => e.id === leading)!.processed!;
+    expect(first.clipped || first.overCeiling || !first.withinTolerance).toBe(true);
+
+    const attention = doc.entries.filter((e) => !e.isSilentTrack && !e.excluded &&
+      (e.status === "warning" || e.status === "failed" || (e.processed && (!e.processed.withinTolerance || e.processed.overCeiling || e.processed.clipped))));
+    expect(attention.length).toBeGreaterThan(0);
+    const toggle = p.getByTestId("filter-attention");
+    expect(await toggle.getAttribute("aria-label")).toBe(`Needs attention (${attention.length})`);
+    await toggle.click();
+    expect((await shownOrder()).sort()).toEqual(attention.map((e) => e.id).sort());
+    expect(await p.getByTestId("batch-table").getAttribute("aria-rowcount")).toBe(String(attention.length + 1));
+    await screenshot(p, "attention-sorted-en-light");
+    await toggle.click();
+    expect(await p.getByTestId("batch-table").getAttribute("aria-rowcount")).toBe(String(doc.entries.length + 1));
+  });
+});
+
+describe("number fields", () => {
+  it.each([["en", "Not a number", "Out of range: set to -60.0 LUFS"], ["zh", "不是数字", "超出范围：已设为 -60.0 LUFS"]] as const)(
+    "say when typed text is not a number or out of range (%s)", async (language, notNumber, clamped) => {
+      const p = await open("analysed", { language });
+      const value = p.getByTestId("target-value");
+      await value.fill("abc");
+      await value.press("Enter");
+      expect(await p.getByTestId("target-value-note").innerText()).toContain(notNumber);
+      expect(await value.getAttribute("aria-invalid")).toBe("true");
+      expect(await value.inputValue()).toBe("abc");
+      await screenshot(p, `field-not-a-number-${language}`);
+      await value.fill("-70");
+      await value.press("Enter");
+      expect(await p.getByTestId("target-value-note").innerText()).toBe(clamped);
+      expect(await value.getAttribute("aria-invalid")).toBe("false");
+      expect(await calls(p)).toEqual([["setTargetLevelDb", -60]]);
+    });
+});
+
+describe("the smallest window", () => {
+  it("reaches the settings, the menu, the gain mode and each row's offset and use at 480 x 304", async () => {
+    const { p, doc } = await openWith("analysed", { viewport: MINIMUM });
+    const inView = async (testId: string) => {
+      const box = await p.getByTestId(testId).first().boundingBox();
+      return box !== null && box.x >= 0 && box.y >= 0 && box.x + box.width <= 480 + 0.5 && box.y + box.height <= 304 + 0.5;
+    };
+    for (const id of ["open-export-settings", "open-advanced-settings", "open-menu", "open-targets", "target-value", "gain-mode"]) {
+      expect(await inView(id), id).toBe(true);
+    }
+    await p.getByTestId("gain-mode").getByRole("radio", { name: "Per folder" }).click();
+    const last = doc.entries[doc.entries.length - 1];
+    await p.getByTestId("table-scroller").evaluate((el) => { el.scrollTop = el.scrollHeight; });
+    await settle(p);
+    expect(await inView(`offset-${last.id}`)).toBe(true);
+    expect(await inView(`use-${last.id}`)).toBe(true);
+    await p.getByTestId(`use-${last.id}`).click();
+    await p.getByTestId("open-advanced-settings").click();
+    await screenshot(p, "dialog-advanced-en-light");
+    expect(await layoutProblems(p)).toEqual([]);
+    await p.getByTestId("max-gain-up").fill("12");
+    await p.getByTestId("max-gain-up").press("Enter");
+    expect(await calls(p)).toEqual([["setGainMode", "group"], ["setEntryExcluded", last.id, !last.excluded], ["setMaxGainUpDb", 12]]);
   });
 });
 
@@ -298,7 +439,7 @@ describe("menu, theme and language", () => {
     await sendEvent(p, "appStateChanged", scenarioDocument("analysed", { language: "zh", theme: "dark" }));
     expect(await p.evaluate(() => document.documentElement.getAttribute("data-theme"))).toBe("dark");
     expect(await p.evaluate(() => document.documentElement.lang)).toBe("zh-CN");
-    expect(await p.getByTestId("action-preview").innerText()).toBe("预处理");
+    expect(await p.getByTestId("action-preview").innerText()).toBe("预检");
   });
 
   it("closes the menu with Esc and returns focus to its button", async () => {

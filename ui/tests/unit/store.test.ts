@@ -24,7 +24,7 @@ describe("state documents", () => {
     const { store, refresh } = storeWith("previewed", { language: "en" });
     const app = store.app.value;
     expect(app).toMatchObject({ received: true, busy: false, hasBatch: true, exportReady: true, batchPreviewed: true });
-    expect(app.statusText).toMatch(/^Processed 6, on target \d, .*ready to export$/);
+    expect(app.statusText).toMatch(/^Checked 6, on target \d, .*ready to export$/);
     expect(app.settings).toMatchObject({ targetMode: "lufs", targetLufs: -23, uiLanguage: "en", uiTheme: "light" });
     const entries = store.entries.value;
     expect(entries.map((e) => e.id)).toEqual(["0", "1", "2", "3", "4", "5", "6", "7"]);

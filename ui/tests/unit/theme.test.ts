@@ -33,3 +33,21 @@ describe("theme", () => {
     expect(css).toContain("--text-muted: #555d6b;");
   });
 });
+
+describe("status colours", () => {
+  const hue = (hex: string) => {
+    const n = parseInt(hex.slice(1), 16);
+    const [r, g, b] = [(n >> 16) & 255, (n >> 8) & 255, n & 255].map((v) => v / 255);
+    const max = Math.max(r, g, b), min = Math.min(r, g, b), d = max - min;
+    if (d === 0) return 0;
+    const h = max === r ? ((g - b) / d) % 6 : max === g ? (b - r) / d + 2 : (r - g) / d + 4;
+    return (h * 60 + 360) % 360;
+  };
+  const hueGap = (a: string, b: string) => { const d = Math.abs(hue(a) - hue(b)); return Math.min(d, 360 - d); };
+
+  it.each(["light", "dark"] as const)("the success colour is not the accent of the highlighted button (%s)", (theme) => {
+    const t = THEME_TOKENS[theme];
+    expect(hueGap(t.ok, t.accentFill)).toBeGreaterThan(60);
+    expect(hueGap(t.okText, t.accentText)).toBeGreaterThan(60);
+  });
+});
