@@ -20,6 +20,12 @@ TEST_P (WebViewDeveloperToolsTest, ContextMenuOnlyWithDeveloperTools)
     const auto page = juce::Colour (0xff2a7ae2);
     const auto file = juce::File (SONALTO_TEST_SCREENSHOT).getSiblingFile (GetParam() ? "webview-menu-on.png" : "webview-menu-off.png");
 
+    // The page must be painted where the menu would show before it is clicked: until then that
+    // pixel is the plug's own background, which would read as a menu.
+    ASSERT_TRUE (sameColour (screenshotOnce (file, { 340, 262 }, [page] (juce::Colour c) { return sameColour (c, page); })
+                                 .getPixelAt (340, 262),
+                             page));
+
     // Right-click on empty page; a menu opens down and to the right of the pointer.
     ASSERT_TRUE (xdotool ({ "mousemove", "300", "250", "click", "3" }));
     const auto shot = screenshotOnce (file, { 340, 262 }, [page] (juce::Colour c) { return ! sameColour (c, page); },
