@@ -15,7 +15,7 @@ juce::String fieldText (const HelperMessage& m, std::size_t i)
 juce::StringArray dragPaths (const HelperMessage& m)
 {
     juce::StringArray paths;
-    for (std::size_t i = 1; i < m.fields.size(); ++i)
+    for (auto i = static_cast<std::size_t> (DragField::firstPath); i < m.fields.size(); ++i)
         if (const auto path = fieldText (m, i); path.isNotEmpty())
             paths.add (path);
     return paths;

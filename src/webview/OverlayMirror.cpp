@@ -137,9 +137,16 @@ void OverlayMirror::updateEntry (Entry& entry)
     if (entry.shown && bounds == entry.sentBounds && pixels == entry.sentPixels)
         return;
 
-    sender (makeHelperMessage (HelperMessageType::showOverlay, entry.id, bounds.getX(), bounds.getY(),
-                               bounds.getWidth(), bounds.getHeight(), entry.takesClicks,
-                               image.getWidth(), image.getHeight(), pixels));
+    sender (HelperMessage::of (HelperMessageType::showOverlay)
+                .set (ShowOverlayField::overlayId, entry.id)
+                .set (ShowOverlayField::x, bounds.getX())
+                .set (ShowOverlayField::y, bounds.getY())
+                .set (ShowOverlayField::width, bounds.getWidth())
+                .set (ShowOverlayField::height, bounds.getHeight())
+                .set (ShowOverlayField::takesClicks, entry.takesClicks)
+                .set (ShowOverlayField::imageWidth, image.getWidth())
+                .set (ShowOverlayField::imageHeight, image.getHeight())
+                .set (ShowOverlayField::pixels, pixels));
     entry.shown = true;
     entry.sentBounds = bounds;
     entry.sentPixels = std::move (pixels);
@@ -150,7 +157,7 @@ void OverlayMirror::hide (Entry& entry)
     if (! entry.shown)
         return;
 
-    sender (makeHelperMessage (HelperMessageType::hideOverlay, entry.id));
+    sender (HelperMessage::of (HelperMessageType::hideOverlay).set (HideOverlayField::overlayId, entry.id));
     entry.shown = false;
     entry.sentPixels.clear();
 }

@@ -98,7 +98,7 @@ void WebView::goToURL (const juce::String& url)
     lastUrl = url;
 
     if (supervisor.isReady() && ! unloadedWhileHidden)
-        supervisor.send (makeHelperMessage (HelperMessageType::loadUrl, url.toStdString()));
+        supervisor.send (HelperMessage::of (HelperMessageType::loadUrl).set (LoadUrlField::url, url.toStdString()));
 }
 
 void WebView::emitEventIfBrowserIsVisible (const juce::Identifier& eventId, const juce::var& payload)
@@ -130,7 +130,7 @@ void WebView::evaluateJavascript (const juce::String& script, EvaluationCallback
     }
 
     const auto id = callback != nullptr ? evaluations.add (std::move (callback)) : 0;
-    supervisor.send (makeHelperMessage (HelperMessageType::evaluate, id, script.toStdString()));
+    supervisor.send (HelperMessage::of (HelperMessageType::evaluate).set (EvaluateField::id, id).set (EvaluateField::script, script.toStdString()));
 }
 
 void WebView::setBackgroundColour (juce::Colour colour)
@@ -141,7 +141,7 @@ void WebView::setBackgroundColour (juce::Colour colour)
 
     options.backgroundColour = colour;
     repaint();
-    supervisor.send (makeHelperMessage (HelperMessageType::setBackground, toRgbaText (colour).toStdString()));
+    supervisor.send (HelperMessage::of (HelperMessageType::setBackground).set (SetBackgroundField::colour, toRgbaText (colour).toStdString()));
 }
 
 void WebView::setFileDropHooks (FileDropHooks hooks)
@@ -260,13 +260,13 @@ void WebView::updateEmbedding()
     if (! show && ! unloadedWhileHidden)
     {
         unloadedWhileHidden = true;
-        supervisor.send (makeHelperMessage (HelperMessageType::loadUrl, "about:blank"));
+        supervisor.send (HelperMessage::of (HelperMessageType::loadUrl).set (LoadUrlField::url, "about:blank"));
     }
     else if (show && unloadedWhileHidden)
     {
         unloadedWhileHidden = false;
         if (lastUrl.isNotEmpty())
-            supervisor.send (makeHelperMessage (HelperMessageType::loadUrl, lastUrl.toStdString()));
+            supervisor.send (HelperMessage::of (HelperMessageType::loadUrl).set (LoadUrlField::url, lastUrl.toStdString()));
     }
 }
 
@@ -325,7 +325,7 @@ void WebView::updateScale()
         return;
 
     sentScale = scale;
-    supervisor.send (makeHelperMessage (HelperMessageType::setZoom, zoomFor (scale, helperGdkScale)));
+    supervisor.send (HelperMessage::of (HelperMessageType::setZoom).set (SetZoomField::zoom, zoomFor (scale, helperGdkScale)));
 }
 
 double WebView::getDeviceScale() const

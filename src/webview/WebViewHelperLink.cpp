@@ -29,10 +29,13 @@ HelperProcess::Launch WebView::helperLaunch()
 
 void WebView::helperStarted()
 {
-    auto message = makeHelperMessage (HelperMessageType::configure, PageScripts::scheme, PageScripts::root,
-                                      dataFolderInUse.has_value() ? dataFolderInUse->getFullPathName().toStdString() : std::string(),
-                                      toRgbaText (options.backgroundColour).toStdString(), options.developerTools,
-                                      zoomFor (getDeviceScale(), helperGdkScale));
+    auto message = HelperMessage::of (HelperMessageType::configure);
+    message.set (ConfigureField::scheme, PageScripts::scheme)
+        .set (ConfigureField::root, PageScripts::root)
+        .set (ConfigureField::dataFolder, dataFolderInUse.has_value() ? dataFolderInUse->getFullPathName().toStdString() : std::string())
+        .set (ConfigureField::background, toRgbaText (options.backgroundColour).toStdString())
+        .set (ConfigureField::developerTools, options.developerTools)
+        .set (ConfigureField::zoom, zoomFor (getDeviceScale(), helperGdkScale));
 
     auto addScript = [&message] (const char* world, const juce::String& source)
     {
@@ -63,18 +66,20 @@ void WebView::helperMessage (const HelperMessage& m)
         case HelperMessageType::resourceRequest: handleResourceRequest (m); break;
 
         case HelperMessageType::evaluateResult:
-            evaluations.resolve (m.integer (0), fieldText (m, 1), fieldText (m, 2));
+            evaluations.resolve (m.integer (EvaluateResultField::id), fieldText (m, EvaluateResultField::status),
+                                 fieldText (m, EvaluateResultField::text));
             break;
 
         case HelperMessageType::pageLoaded:
         case HelperMessageType::pageFailed:
             if (options.pageLoadCallback != nullptr)
-                options.pageLoadCallback (fieldText (m, 1), m.type == HelperMessageType::pageLoaded, fieldText (m, 2));
+                options.pageLoadCallback (fieldText (m, PageField::uri), m.type == HelperMessageType::pageLoaded,
+                                          fieldText (m, PageField::text));
             break;
 
         case HelperMessageType::externalLink:
-            if (options.externalLinkHandler != nullptr && isExternalLink (fieldText (m, 0)))
-                options.externalLinkHandler (fieldText (m, 0));
+            if (options.externalLinkHandler != nullptr && isExternalLink (fieldText (m, LinkField::uri)))
+                options.externalLinkHandler (fieldText (m, LinkField::uri));
             break;
 
         case HelperMessageType::dragEnter:
@@ -106,8 +111,8 @@ void WebView::nativeScaleFactorChanged (double)
 //==============================================================================
 void WebView::handleReady (const HelperMessage& m)
 {
-    helperGdkScale = (int) juce::jmax ((std::int64_t) 1, m.integer (1, 1));
-    embed = std::make_unique<juce::XEmbedComponent> ((unsigned long) m.integer (0), true, false);
+    helperGdkScale = (int) juce::jmax ((std::int64_t) 1, m.integer (ReadyField::gdkScale, 1));
+    embed = std::make_unique<juce::XEmbedComponent> ((unsigned long) m.integer (ReadyField::plugWindow), true, false);
     sentScale = 0.0;
     updateEmbedding();
     placeEmbedding();
@@ -115,29 +120,29 @@ void WebView::handleReady (const HelperMessage& m)
     setState (HelperState::running);
 
     if (lastUrl.isNotEmpty() && ! unloadedWhileHidden)
-        supervisor.send (makeHelperMessage (HelperMessageType::loadUrl, lastUrl.toStdString()));
+        supervisor.send (HelperMessage::of (HelperMessageType::loadUrl).set (LoadUrlField::url, lastUrl.toStdString()));
 }
 
 void WebView::handlePageCommitted (const HelperMessage& m)
 {
-    currentPage = PageScripts::isUnderRoot (fieldText (m, 1)) ? pageKey (m.integer (0)) : -1;
+    currentPage = PageScripts::isUnderRoot (fieldText (m, PageField::uri)) ? pageKey (m.integer (PageField::pageId)) : -1;
 }
 
 void WebView::handlePageMessage (const HelperMessage& m)
 {
     // The helper only relays from the top frame under the root; this is the second look.
-    if (! options.nativeIntegration || ! PageScripts::isUnderRoot (fieldText (m, 1)))
+    if (! options.nativeIntegration || ! PageScripts::isUnderRoot (fieldText (m, PageField::uri)))
         return;
 
-    if (currentPage < 0 || pageKey (m.integer (0)) != currentPage)
+    if (currentPage < 0 || pageKey (m.integer (PageField::pageId)) != currentPage)
         return;
 
-    router.handlePageMessage (supervisor.getSerial(), fieldText (m, 2));
+    router.handlePageMessage (supervisor.getSerial(), fieldText (m, PageField::text));
 }
 
 void WebView::handleResourceRequest (const HelperMessage& m)
 {
-    const auto path = PageScripts::resourcePathFor (fieldText (m, 1));
+    const auto path = PageScripts::resourcePathFor (fieldText (m, ResourceRequestField::uri));
     std::optional<Resource> resource;
 
     if (path.isNotEmpty() && options.resourceProvider != nullptr)
@@ -154,13 +159,21 @@ void WebView::handleResourceRequest (const HelperMessage& m)
 
     if (! resource.has_value())
     {
-        supervisor.send (makeHelperMessage (HelperMessageType::resourceReply, m.field (0), 404, "text/plain", "Not Found"));
+        supervisor.send (HelperMessage::of (HelperMessageType::resourceReply)
+                             .set (ResourceReplyField::requestId, m.field (ResourceRequestField::requestId))
+                             .set (ResourceReplyField::status, 404)
+                             .set (ResourceReplyField::mimeType, "text/plain")
+                             .set (ResourceReplyField::body, "Not Found"));
         return;
     }
 
     const auto mime = resource->mimeType.isNotEmpty() ? resource->mimeType : juce::String ("application/octet-stream");
     std::string body (reinterpret_cast<const char*> (resource->data.data()), resource->data.size());
-    supervisor.send (makeHelperMessage (HelperMessageType::resourceReply, m.field (0), 200, mime.toStdString(), std::move (body)));
+    supervisor.send (HelperMessage::of (HelperMessageType::resourceReply)
+                         .set (ResourceReplyField::requestId, m.field (ResourceRequestField::requestId))
+                         .set (ResourceReplyField::status, 200)
+                         .set (ResourceReplyField::mimeType, mime.toStdString())
+                         .set (ResourceReplyField::body, std::move (body)));
 }
 
 void WebView::handleDrag (const HelperMessage& m)
@@ -168,7 +181,9 @@ void WebView::handleDrag (const HelperMessage& m)
     if (m.type == HelperMessageType::dragEnter)
     {
         const auto accepted = drops.enter (dragPaths (m));
-        supervisor.send (makeHelperMessage (HelperMessageType::dragAnswer, m.field (0), accepted));
+        supervisor.send (HelperMessage::of (HelperMessageType::dragAnswer)
+                             .set (DragAnswerField::dragId, m.field (DragField::dragId))
+                             .set (DragAnswerField::accept, accepted));
     }
     else if (m.type == HelperMessageType::dragLeave)
     {
@@ -195,6 +210,7 @@ void WebView::sendCompletion (const NativeCallRouter::PageRef& page, const juce:
 
 void WebView::emitToPage (const juce::String& eventName, const juce::var& payload, const juce::String& documentId)
 {
-    supervisor.send (makeHelperMessage (HelperMessageType::evaluate, 0,
-                                        PageScripts::makeEmitScript (eventName, toPageJsonBytes (payload), documentId)));
+    supervisor.send (HelperMessage::of (HelperMessageType::evaluate)
+                         .set (EvaluateField::id, 0)
+                         .set (EvaluateField::script, PageScripts::makeEmitScript (eventName, toPageJsonBytes (payload), documentId)));
 }

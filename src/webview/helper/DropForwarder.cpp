@@ -86,8 +86,9 @@ void DropForwarder::request (GdkDragContext* dragContext, guint time)
 
 void DropForwarder::sendPaths (HelperMessageType type, const std::vector<std::string>& paths)
 {
-    HelperMessage message = makeHelperMessage (type, dragId);
-    message.fields.insert (message.fields.end(), paths.begin(), paths.end());
+    auto message = HelperMessage::of (type);
+    message.set (DragField::dragId, dragId);
+    message.fields.insert (message.fields.end(), paths.begin(), paths.end()); // from DragField::firstPath on
     host.send (message);
 }
 
@@ -123,7 +124,7 @@ gboolean DropForwarder::onLeaveIdle (gpointer self)
     if (! forwarder.dropping)
     {
         if (forwarder.entered)
-            forwarder.host.send (makeHelperMessage (HelperMessageType::dragLeave, forwarder.dragId));
+            forwarder.host.send (HelperMessage::of (HelperMessageType::dragLeave).set (DragField::dragId, forwarder.dragId));
         forwarder.finish();
     }
 

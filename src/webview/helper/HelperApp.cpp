@@ -33,17 +33,19 @@ void HelperApp::handle (HelperMessage& m)
 
     switch (m.type)
     {
-        case HelperMessageType::loadUrl:       page->loadUrl (m.field (0)); break;
-        case HelperMessageType::evaluate:      page->evaluate (m.integer (0), m.field (1)); break;
-        case HelperMessageType::setZoom:       page->setZoom (m.number (0, 1.0)); break;
-        case HelperMessageType::setBackground: page->setBackground (m.field (0)); break;
+        case HelperMessageType::loadUrl:       page->loadUrl (m.field (LoadUrlField::url)); break;
+        case HelperMessageType::evaluate:      page->evaluate (m.integer (EvaluateField::id), m.field (EvaluateField::script)); break;
+        case HelperMessageType::setZoom:       page->setZoom (m.number (SetZoomField::zoom, 1.0)); break;
+        case HelperMessageType::setBackground: page->setBackground (m.field (SetBackgroundField::colour)); break;
         case HelperMessageType::showOverlay:   showOverlay (m); break;
-        case HelperMessageType::hideOverlay:   overlays->hide ((int) m.integer (0)); break;
-        case HelperMessageType::dragAnswer:    drops->answer (m.integer (0), m.field (1) == "1"); break;
+        case HelperMessageType::hideOverlay:   overlays->hide ((int) m.integer (HideOverlayField::overlayId)); break;
+        case HelperMessageType::dragAnswer:
+            drops->answer (m.integer (DragAnswerField::dragId), m.field (DragAnswerField::accept) == "1");
+            break;
 
         case HelperMessageType::resourceReply:
-            page->answerResource (m.integer (0), (int) m.integer (1, 404), m.field (2),
-                                  m.fields.size() > 3 ? std::move (m.fields[3]) : std::string());
+            page->answerResource (m.integer (ResourceReplyField::requestId), (int) m.integer (ResourceReplyField::status, 404),
+                                  m.field (ResourceReplyField::mimeType), m.take (ResourceReplyField::body));
             break;
 
         default:
@@ -62,8 +64,9 @@ void HelperApp::configure (const HelperMessage& m)
     g_signal_connect (plug, "destroy", G_CALLBACK (+[] (GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
     gtk_widget_show_all (plug);
 
-    link.send (makeHelperMessage (HelperMessageType::ready, (unsigned long) gtk_plug_get_id (GTK_PLUG (plug)),
-                                  gtk_widget_get_scale_factor (plug)));
+    link.send (HelperMessage::of (HelperMessageType::ready)
+                   .set (ReadyField::plugWindow, (unsigned long) gtk_plug_get_id (GTK_PLUG (plug)))
+                   .set (ReadyField::gdkScale, gtk_widget_get_scale_factor (plug)));
 }
 
 void HelperApp::showOverlay (HelperMessage& m)

@@ -19,14 +19,15 @@ std::optional<double> channelAt (const std::string& text, std::size_t at)
 PageConfig PageConfig::fromMessage (const HelperMessage& m)
 {
     PageConfig c;
-    c.scheme = m.field (0);
-    c.root = m.field (1);
-    c.dataFolder = m.field (2);
-    c.background = m.field (3);
-    c.developerTools = m.field (4) == "1";
-    c.zoom = m.number (5, 1.0);
+    c.scheme = m.field (ConfigureField::scheme);
+    c.root = m.field (ConfigureField::root);
+    c.dataFolder = m.field (ConfigureField::dataFolder);
+    c.background = m.field (ConfigureField::background);
+    c.developerTools = m.field (ConfigureField::developerTools) == "1";
+    c.zoom = m.number (ConfigureField::zoom, 1.0);
 
-    for (std::size_t i = 6; i + 1 < m.fields.size(); i += 2)
+    // The page scripts follow as pairs of fields: world, source.
+    for (auto i = static_cast<std::size_t> (ConfigureField::firstScript); i + 1 < m.fields.size(); i += 2)
         c.scripts.emplace_back (m.fields[i], m.fields[i + 1]);
 
     return c;
@@ -46,19 +47,19 @@ RgbaColour RgbaColour::fromText (const std::string& text)
 std::optional<OverlayRequest> OverlayRequest::fromMessage (HelperMessage& m)
 {
     OverlayRequest r;
-    r.id = (int) m.integer (0);
-    r.x = (int) m.integer (1);
-    r.y = (int) m.integer (2);
-    r.width = (int) m.integer (3);
-    r.height = (int) m.integer (4);
-    r.takesClicks = m.field (5) == "1";
-    r.imageWidth = (int) m.integer (6);
-    r.imageHeight = (int) m.integer (7);
+    r.id = (int) m.integer (ShowOverlayField::overlayId);
+    r.x = (int) m.integer (ShowOverlayField::x);
+    r.y = (int) m.integer (ShowOverlayField::y);
+    r.width = (int) m.integer (ShowOverlayField::width);
+    r.height = (int) m.integer (ShowOverlayField::height);
+    r.takesClicks = m.field (ShowOverlayField::takesClicks) == "1";
+    r.imageWidth = (int) m.integer (ShowOverlayField::imageWidth);
+    r.imageHeight = (int) m.integer (ShowOverlayField::imageHeight);
 
-    if (r.imageWidth <= 0 || r.imageHeight <= 0 || m.fields.size() < 9
-        || m.fields[8].size() != (std::size_t) r.imageWidth * (std::size_t) r.imageHeight * 4)
+    if (r.imageWidth <= 0 || r.imageHeight <= 0
+        || m.field (ShowOverlayField::pixels).size() != (std::size_t) r.imageWidth * (std::size_t) r.imageHeight * 4)
         return std::nullopt;
 
-    r.pixels = std::move (m.fields[8]);
+    r.pixels = m.take (ShowOverlayField::pixels);
     return r;
 }

@@ -146,24 +146,35 @@ void PageView::onEvaluated (GObject* source, GAsyncResult* result, gpointer data
 
     if (value == nullptr)
     {
-        evaluation->host->send (makeHelperMessage (HelperMessageType::evaluateResult, evaluation->id, "exception",
-                                                   error != nullptr ? error->message : "the script failed"));
+        evaluation->host->send (HelperMessage::of (HelperMessageType::evaluateResult)
+                                    .set (EvaluateResultField::id, evaluation->id)
+                                    .set (EvaluateResultField::status, "exception")
+                                    .set (EvaluateResultField::text, error != nullptr ? error->message : "the script failed"));
         g_clear_error (&error);
         return;
     }
 
     if (jsc_value_is_undefined (value))
     {
-        evaluation->host->send (makeHelperMessage (HelperMessageType::evaluateResult, evaluation->id, "ok", ""));
+        evaluation->host->send (HelperMessage::of (HelperMessageType::evaluateResult)
+                                    .set (EvaluateResultField::id, evaluation->id)
+                                    .set (EvaluateResultField::status, "ok")
+                                    .set (EvaluateResultField::text, ""));
     }
     else if (auto* json = jsc_value_to_json (value, 0))
     {
-        evaluation->host->send (makeHelperMessage (HelperMessageType::evaluateResult, evaluation->id, "ok", json));
+        evaluation->host->send (HelperMessage::of (HelperMessageType::evaluateResult)
+                                    .set (EvaluateResultField::id, evaluation->id)
+                                    .set (EvaluateResultField::status, "ok")
+                                    .set (EvaluateResultField::text, json));
         g_free (json);
     }
     else
     {
-        evaluation->host->send (makeHelperMessage (HelperMessageType::evaluateResult, evaluation->id, "unsupported", ""));
+        evaluation->host->send (HelperMessage::of (HelperMessageType::evaluateResult)
+                                    .set (EvaluateResultField::id, evaluation->id)
+                                    .set (EvaluateResultField::status, "unsupported")
+                                    .set (EvaluateResultField::text, ""));
     }
 
     g_object_unref (value);
@@ -195,7 +206,7 @@ void PageView::onSchemeRequest (WebKitURISchemeRequest* request, gpointer self)
 
     const auto id = ++page.lastRequestId;
     page.requests[id] = static_cast<WebKitURISchemeRequest*> (g_object_ref (request));
-    page.host.send (makeHelperMessage (HelperMessageType::resourceRequest, id, uri));
+    page.host.send (HelperMessage::of (HelperMessageType::resourceRequest).set (ResourceRequestField::requestId, id).set (ResourceRequestField::uri, uri));
 }
 
 void PageView::answerResource (std::int64_t id, int status, const std::string& mimeType, std::string body)
@@ -245,7 +256,10 @@ void PageView::onScriptMessage (WebKitUserContentManager*, WebKitJavascriptResul
         return;
 
     auto* text = jsc_value_to_string (value);
-    page.host.send (makeHelperMessage (HelperMessageType::pageMessage, page.generation, uri, text));
+    page.host.send (HelperMessage::of (HelperMessageType::pageMessage)
+                       .set (PageField::pageId, page.generation)
+                       .set (PageField::uri, uri)
+                       .set (PageField::text, text));
     g_free (text);
 }
 
@@ -297,9 +311,9 @@ void PageView::refuseNavigation (WebKitNavigationAction* action, const std::stri
                        || (newWindow && webkit_navigation_action_is_user_gesture (action));
 
     if (followed && (scheme == "http" || scheme == "https" || scheme == "mailto"))
-        host.send (makeHelperMessage (HelperMessageType::externalLink, uri));
+        host.send (HelperMessage::of (HelperMessageType::externalLink).set (LinkField::uri, uri));
     else
-        host.send (makeHelperMessage (HelperMessageType::navigationRefused, uri));
+        host.send (HelperMessage::of (HelperMessageType::navigationRefused).set (LinkField::uri, uri));
 }
 
 GtkWidget* PageView::onCreate (WebKitWebView*, WebKitNavigationAction*, gpointer)
@@ -319,11 +333,11 @@ void PageView::onLoadChanged (WebKitWebView*, WebKitLoadEvent event, gpointer se
     else if (event == WEBKIT_LOAD_COMMITTED)
     {
         ++page.generation;
-        page.host.send (makeHelperMessage (HelperMessageType::pageCommitted, page.generation, uri));
+        page.host.send (HelperMessage::of (HelperMessageType::pageCommitted).set (PageField::pageId, page.generation).set (PageField::uri, uri));
     }
     else if (event == WEBKIT_LOAD_FINISHED && ! page.loadFailed)
     {
-        page.host.send (makeHelperMessage (HelperMessageType::pageLoaded, page.generation, uri));
+        page.host.send (HelperMessage::of (HelperMessageType::pageLoaded).set (PageField::pageId, page.generation).set (PageField::uri, uri));
     }
 }
 
@@ -336,8 +350,10 @@ gboolean PageView::onLoadFailed (WebKitWebView*, WebKitLoadEvent, gchar* uri, GE
 
     auto& page = *static_cast<PageView*> (self);
     page.loadFailed = true;
-    page.host.send (makeHelperMessage (HelperMessageType::pageFailed, page.generation, uri != nullptr ? uri : "",
-                                       error != nullptr ? error->message : "the page failed to load"));
+    page.host.send (HelperMessage::of (HelperMessageType::pageFailed)
+                       .set (PageField::pageId, page.generation)
+                       .set (PageField::uri, uri != nullptr ? uri : "")
+                       .set (PageField::text, error != nullptr ? error->message : "the page failed to load"));
     return FALSE;
 }
 
@@ -350,8 +366,10 @@ void PageView::onWebProcessTerminated (WebKitWebView*, WebKitWebProcessTerminati
 {
     auto& page = *static_cast<PageView*> (self);
     const auto* uri = webkit_web_view_get_uri (page.view);
-    page.host.send (makeHelperMessage (HelperMessageType::pageFailed, page.generation, uri != nullptr ? uri : "",
-                                       "the page's web process ended"));
+    page.host.send (HelperMessage::of (HelperMessageType::pageFailed)
+                       .set (PageField::pageId, page.generation)
+                       .set (PageField::uri, uri != nullptr ? uri : "")
+                       .set (PageField::text, "the page's web process ended"));
 
     // Reload a crashed page, but not in a loop: a page that keeps crashing stays down.
     const auto now = g_get_monotonic_time();

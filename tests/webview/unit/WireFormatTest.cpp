@@ -97,3 +97,47 @@ TEST (WireFormat, IncompleteFrameWaitsForTheRest)
     ASSERT_TRUE (decoder.next (m));
     EXPECT_EQ (m.field (1), "/a b/c.wav");
 }
+
+// Both sides write and read a message by its fields' names: what one side sets under a name the
+// other reads under the same name after the frame's round trip, whatever order the fields are
+// written in, with the fields not written reading empty.
+TEST (WireFormat, FieldsAreWrittenAndReadByName)
+{
+    auto overlay = HelperMessage::of (HelperMessageType::showOverlay);
+    overlay.set (ShowOverlayField::pixels, std::string ("\x01\x02", 2))
+        .set (ShowOverlayField::overlayId, 7)
+        .set (ShowOverlayField::height, 40)
+        .set (ShowOverlayField::takesClicks, true)
+        .set (ShowOverlayField::imageWidth, 120);
+    auto reply = HelperMessage::of (HelperMessageType::resourceReply);
+    reply.set (ResourceReplyField::requestId, "12").set (ResourceReplyField::status, 404).set (ResourceReplyField::body, "Not Found");
+    auto zoom = HelperMessage::of (HelperMessageType::setZoom);
+    zoom.set (SetZoomField::zoom, 1.5);
+
+    HelperMessageDecoder decoder;
+    const auto stream = encodeHelperMessage (overlay) + encodeHelperMessage (reply) + encodeHelperMessage (zoom);
+    decoder.append (stream.data(), stream.size());
+    HelperMessage got;
+
+    ASSERT_TRUE (decoder.next (got));
+    EXPECT_EQ (got.type, HelperMessageType::showOverlay);
+    EXPECT_EQ (got.fields.size(), 9u);
+    EXPECT_EQ (got.integer (ShowOverlayField::overlayId), 7);
+    EXPECT_EQ (got.integer (ShowOverlayField::x, -1), -1) << "a field never written reads as missing";
+    EXPECT_EQ (got.integer (ShowOverlayField::height), 40);
+    EXPECT_EQ (got.field (ShowOverlayField::takesClicks), "1");
+    EXPECT_EQ (got.integer (ShowOverlayField::imageWidth), 120);
+    EXPECT_EQ (got.take (ShowOverlayField::pixels), std::string ("\x01\x02", 2));
+    EXPECT_EQ (got.field (ShowOverlayField::pixels), "");
+
+    ASSERT_TRUE (decoder.next (got));
+    EXPECT_EQ (got.integer (ResourceReplyField::requestId), 12);
+    EXPECT_EQ (got.integer (ResourceReplyField::status), 404);
+    EXPECT_EQ (got.field (ResourceReplyField::mimeType), "");
+    EXPECT_EQ (got.field (ResourceReplyField::body), "Not Found");
+    EXPECT_EQ (got.take (ResourceReplyField::body), "Not Found");
+
+    ASSERT_TRUE (decoder.next (got));
+    EXPECT_DOUBLE_EQ (got.number (SetZoomField::zoom), 1.5);
+    EXPECT_FALSE (decoder.next (got));
+}
