@@ -22,7 +22,7 @@ TEST_F (NativeFunctions, AreRegisteredInTheProtocolOrder)
                "setExportFormat setExportVerify setSilenceThresholdDbfs setMaxGainUpDb setMaxGainDownDb "
                "setUseTruePeakForWarning setPeakCeiling setNamingMode openExternalUrl sendFeedback checkForUpdates "
                "skipUpdateVersion getNativeChromeMetrics requestWindowSize playPreview pausePreview stopPreview "
-               "seekPreview setPreviewLane");
+               "seekPreview setPreviewLane setLimitPeaks");
 }
 
 TEST (NativeArguments, ConversionsFollowTheVarRules)

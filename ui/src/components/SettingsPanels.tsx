@@ -178,6 +178,8 @@ export function AdvancedPanel() {
       </div>
       <Switch label={w.enforceCeiling} checked={s.enforcePeakCeiling} disabled={!editable} testId="enforce-ceiling"
         onChange={(on) => void api.setPeakCeiling(on, s.peakCeilingDb)} />
+      <Switch label={w.limitPeaks} checked={s.limitPeaks} disabled={!editable || !s.enforcePeakCeiling} testId="limit-peaks"
+        onChange={(on) => void api.setLimitPeaks(on)} />
       <Switch label={w.truePeak} checked={s.useTruePeakForWarning} disabled={!editable} testId="true-peak"
         onChange={(on) => void api.setUseTruePeakForWarning(on)} />
       <div class="row-end">

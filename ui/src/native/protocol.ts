@@ -45,6 +45,7 @@ export interface SettingsObject {
   followSystemTheme: boolean;
   uiTheme: UiThemeWord;
   uiLanguage: UiLanguageWord;
+  limitPeaks: boolean;
 }
 
 export interface LevelCheckObject {
@@ -56,6 +57,8 @@ export interface LevelCheckObject {
   overCeiling: boolean;
   clipped: boolean;
   message: string;
+  limiterReductionDb: number;
+  limitedShare: number;
 }
 
 export interface EntryObject {
@@ -242,6 +245,7 @@ export interface NativeFunctions {
   stopPreview(clear?: boolean): Promise<boolean>;
   seekPreview(id: string, position: number): Promise<boolean>;
   setPreviewLane(id: string, lane: PreviewLane): Promise<boolean>;
+  setLimitPeaks(on: boolean): Promise<boolean>;
 }
 export type NativeFunctionName = keyof NativeFunctions;
 
@@ -256,5 +260,5 @@ export const NATIVE_FUNCTION_NAMES: readonly NativeFunctionName[] = [
   "setMaxGainUpDb", "setMaxGainDownDb", "setUseTruePeakForWarning", "setPeakCeiling",
   "setNamingMode", "openExternalUrl", "sendFeedback", "checkForUpdates", "skipUpdateVersion",
   "getNativeChromeMetrics", "requestWindowSize", "playPreview", "pausePreview", "stopPreview",
-  "seekPreview", "setPreviewLane",
+  "seekPreview", "setPreviewLane", "setLimitPeaks",
 ];

@@ -79,7 +79,7 @@ export function defaultSettings(theme: UiThemeWord = "light", language: UiLangua
     detentSlotsRms: [-23, -20, -18], detentSlotsLufs: [-24, -23, -18],
     customTargetsRms: [], customTargetsLufs: [],
     maxGainUpDb: 24, maxGainDownDb: 24, silenceThresholdDbfs: -60,
-    useTruePeakForWarning: true, enforcePeakCeiling: true, peakCeilingDb: -1,
+    useTruePeakForWarning: true, enforcePeakCeiling: true, peakCeilingDb: -1, limitPeaks: false,
     processedToleranceDb: 0.5, gainMode: "track", exportVerify: "csv", exportFormat: "wav",
     exportBitDepth: "source", namingMode: "keep", outputDirectory: "",
     followSystemTheme: true, uiTheme: theme, uiLanguage: language,
@@ -106,7 +106,8 @@ function sameCheck(a: EntryObject["processed"], b: EntryObject["processed"]): bo
   if (!a || !b) return false;
   return a.levelDb === b.levelDb && a.asLufs === b.asLufs && a.peakDb === b.peakDb &&
     a.deviationDb === b.deviationDb && a.withinTolerance === b.withinTolerance &&
-    a.overCeiling === b.overCeiling && a.clipped === b.clipped && a.message === b.message;
+    a.overCeiling === b.overCeiling && a.clipped === b.clipped && a.message === b.message &&
+    a.limiterReductionDb === b.limiterReductionDb && a.limitedShare === b.limitedShare;
 }
 
 const PLAIN_KEYS: ReadonlyArray<keyof EntryObject> = [

@@ -375,7 +375,7 @@ describe("target and settings", () => {
     const s = doc.settings;
     // What the clicks below change from.
     expect(s).toMatchObject({
-      targetMode: "lufs", exportFormat: "wav", namingMode: "keep", enforcePeakCeiling: true, useTruePeakForWarning: true,
+      targetMode: "lufs", exportFormat: "wav", namingMode: "keep", enforcePeakCeiling: true, useTruePeakForWarning: true, limitPeaks: false,
     });
     expect(s.exportBitDepth).not.toBe("24");
     expect(s.exportVerify).not.toBe("off");
@@ -404,6 +404,7 @@ describe("target and settings", () => {
     const up = p.getByTestId("max-gain-up");
     await up.fill("12");
     await up.press("Enter");
+    await p.getByTestId("limit-peaks").click({ force: true });
     await p.getByTestId("enforce-ceiling").click({ force: true });
     await p.getByTestId("true-peak").click({ force: true });
     await p.getByTestId("reset-advanced").click();
@@ -412,7 +413,7 @@ describe("target and settings", () => {
       ["setTargetLevelDb", -16], ["removeCustomTargetDb", custom], ["setDetentSlotDb", 0, -20],
       ["setExportFormat", "flac", s.exportBitDepth], ["setExportFormat", "wav", "24"], ["setNamingMode", "suffix"],
       ["setExportVerify", "off"], ["browseOutputDirectory"],
-      ["setMaxGainUpDb", 12], ["setPeakCeiling", false, s.peakCeilingDb], ["setUseTruePeakForWarning", false], ["resetAdvancedSettings"],
+      ["setMaxGainUpDb", 12], ["setLimitPeaks", true], ["setPeakCeiling", false, s.peakCeilingDb], ["setUseTruePeakForWarning", false], ["resetAdvancedSettings"],
     ]);
   });
 
