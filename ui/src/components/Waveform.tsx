@@ -1,39 +1,46 @@
 // The waveform overview of one entry, which doubles as its position bar: a click or a drag seeks,
 // and Up and Down move by 5 % (Home and End to the ends).
-import { useEffect, useRef } from "preact/hooks";
+import { useRef } from "preact/hooks";
 import { resamplePeaks } from "../lib/waveform";
 import { THEME_TOKENS } from "../lib/theme";
 import type { UiThemeWord } from "../native/protocol";
 
-function draw(canvas: HTMLCanvasElement, peaks: Float32Array | null, theme: UiThemeWord, dimmed: boolean) {
-  const width = canvas.clientWidth;
-  const height = canvas.clientHeight;
-  if (width <= 0 || height <= 0) return;
-  const ratio = window.devicePixelRatio || 1;
-  const pw = Math.round(width * ratio), ph = Math.round(height * ratio);
-  if (canvas.width !== pw || canvas.height !== ph) {
-    canvas.width = pw;
-    canvas.height = ph;
-  }
+// Each overview is drawn once per theme into a small bitmap and shown as an image that stretches to
+// its cell. A canvas per row made every scrolled frame re-layer the table (a third of the frame
+// rate on a long batch in a software-painted view); images paint with their row.
+const IMAGE_WIDTH = 320;
+const IMAGE_HEIGHT = 34;
+const images = new WeakMap<Float32Array, Map<string, string>>();
+
+function waveformImage(peaks: Float32Array | null, theme: UiThemeWord, dimmed: boolean): string | null {
+  if (!peaks || peaks.length === 0 || typeof document === "undefined") return null;
+  const key = `${theme}${dimmed ? ":dim" : ""}`;
+  let byKey = images.get(peaks);
+  const cached = byKey?.get(key);
+  if (cached) return cached;
+  const ratio = Math.min(2, window.devicePixelRatio || 1);
+  const canvas = document.createElement("canvas");
+  canvas.width = IMAGE_WIDTH * ratio;
+  canvas.height = IMAGE_HEIGHT * ratio;
   const ctx = canvas.getContext("2d");
-  if (!ctx) return;
+  if (!ctx) return null;
   ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
-  ctx.clearRect(0, 0, width, height);
   const tokens = THEME_TOKENS[theme];
-  const mid = height / 2;
+  const mid = IMAGE_HEIGHT / 2;
   ctx.fillStyle = tokens.border;
-  ctx.fillRect(0, Math.floor(mid), width, 1);
-  if (!peaks || peaks.length === 0) return;
-  const columns = Math.max(1, Math.floor(width / 2));
+  ctx.fillRect(0, Math.floor(mid), IMAGE_WIDTH, 1);
+  const columns = IMAGE_WIDTH / 2;
   const bars = resamplePeaks(peaks, columns);
   ctx.fillStyle = dimmed ? tokens.textMuted : tokens.accent;
   ctx.globalAlpha = dimmed ? 0.55 : 0.9;
-  const step = width / columns;
   for (let i = 0; i < columns; i++) {
-    const h = Math.max(1, bars[i] * (height - 2));
-    ctx.fillRect(i * step, mid - h / 2, Math.max(1, step - 0.6), h);
+    const h = Math.max(1, bars[i] * (IMAGE_HEIGHT - 2));
+    ctx.fillRect(i * 2, mid - h / 2, 1.4, h);
   }
-  ctx.globalAlpha = 1;
+  const url = canvas.toDataURL("image/png");
+  if (!byKey) { byKey = new Map(); images.set(peaks, byKey); }
+  byKey.set(key, url);
+  return url;
 }
 
 export function Waveform(props: {
@@ -46,18 +53,8 @@ export function Waveform(props: {
   canSeek: boolean;
   onSeek: (position: number) => void;
 }) {
-  const canvas = useRef<HTMLCanvasElement>(null);
   const dragging = useRef(false);
-  const { peaks, theme, dimmed } = props;
-
-  useEffect(() => {
-    const el = canvas.current;
-    if (!el) return;
-    draw(el, peaks, theme, dimmed);
-    const observer = new ResizeObserver(() => draw(el, peaks, theme, dimmed));
-    observer.observe(el);
-    return () => observer.disconnect();
-  }, [peaks, theme, dimmed]);
+  const image = waveformImage(props.peaks, props.theme, props.dimmed);
 
   const fractionAt = (event: PointerEvent) => {
     const rect = (event.currentTarget as HTMLElement).getBoundingClientRect();
@@ -105,7 +102,7 @@ export function Waveform(props: {
       onPointerCancel={onPointerUp}
       onKeyDown={onKeyDown}
     >
-      <canvas ref={canvas} aria-hidden="true" />
+      {image ? <img class="wave-img" src={image} alt="" aria-hidden="true" draggable={false} /> : <span class="wave-line" aria-hidden="true" />}
       {props.position !== null && (
         <>
           <div class="played" style={{ width: `${props.position * 100}%` }} aria-hidden="true" />
