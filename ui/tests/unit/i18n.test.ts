@@ -39,6 +39,7 @@ describe("page words", () => {
 
 const check = (over: Partial<LevelCheckObject>): LevelCheckObject => ({
   levelDb: -23, asLufs: true, peakDb: -3, deviationDb: 0, withinTolerance: true, overCeiling: false, clipped: false, message: "",
+  limiterReductionDb: 0, limitedShare: 0,
   ...over,
 });
 
