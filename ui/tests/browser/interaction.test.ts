@@ -247,7 +247,8 @@ describe("keyboard grid, sorting and filtering", () => {
     expect(stops.filter((id) => /^(play|offset|use)-/.test(id))).toEqual([]);
     await p.getByTestId("row-0").focus();
     await p.keyboard.press("ArrowDown");
-    expect(await focused(p)).toBe("row-1");
+    // The next row takes the focus on the next frame, once it is scrolled into view.
+    await expect.poll(() => focused(p)).toBe("row-1");
     await p.keyboard.press("ArrowRight");
     expect(await focused(p)).toBe("play-before-1");
     const plain = doc.entries[1];
@@ -267,7 +268,7 @@ describe("keyboard grid, sorting and filtering", () => {
     await p.keyboard.press("Escape");
     expect(await focused(p)).toBe("row-1");
     await p.keyboard.press("End");
-    expect(await focused(p)).toBe(`row-${doc.entries.length - 1}`);
+    await expect.poll(() => focused(p)).toBe(`row-${doc.entries.length - 1}`);
     expect(await calls(p)).toEqual([["setEntryOffset", "1", 0.1], ["setEntryExcluded", "1", true]]);
     // The selected row's full text is on the page.
     expect(await p.getByTestId("row-detail").innerText()).toContain(doc.entries[doc.entries.length - 1].relativePath);
