@@ -12,7 +12,7 @@ const juce::StringArray& importExtensions()
     static const auto extensions = []
     {
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        registerAudioFormats (formats);
         return supportedExtensions (formats);
     }();
     return extensions;

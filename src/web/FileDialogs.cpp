@@ -23,7 +23,7 @@ void browseForFiles (AppController& controller)
     if (controller.isBusy())
         return;
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    registerAudioFormats (formats);
     auto chooser = std::make_shared<juce::FileChooser> (browseFilesTitle(), juce::File(),
                                                         fileChooserPatterns (supportedExtensions (formats)), true);
     const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles

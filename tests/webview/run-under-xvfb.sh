@@ -20,4 +20,16 @@ export DISPLAY=":$(tr -dc '0-9' < "$work/display")"
 # No accessibility bus here; without this GTK waits for one.
 export NO_AT_BRIDGE=1
 
+# SONALTO_TEST_WINDOW_MANAGER=openbox runs the tests under a real window manager (focus, frames,
+# the close button's request), as a desktop has one.
+if [ "${SONALTO_TEST_WINDOW_MANAGER:-}" = openbox ]; then
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  wm=$!
+  trap 'kill "$wm" 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
+  for _ in $(seq 1 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+  done
+fi
+
 "$@"

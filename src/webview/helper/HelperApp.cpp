@@ -62,7 +62,12 @@ void HelperApp::configure (const HelperMessage& m)
     plug = gtk_plug_new (0);
     gtk_container_add (GTK_CONTAINER (plug), overlays->getWidget());
     g_signal_connect (plug, "destroy", G_CALLBACK (+[] (GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
-    gtk_widget_show_all (plug);
+    // The plug is shown only once the host has embedded it: shown before, it is a top-level window
+    // of its own for a moment, and a window manager that is quick enough frames it and keeps it
+    // outside the host's window. Realised, it has its window id for the host to embed.
+    gtk_widget_show_all (overlays->getWidget());
+    g_signal_connect (plug, "embedded", G_CALLBACK (+[] (GtkPlug* embedded, gpointer) { gtk_widget_show (GTK_WIDGET (embedded)); }), nullptr);
+    gtk_widget_realize (plug);
 
     link.send (HelperMessage::of (HelperMessageType::ready)
                    .set (ReadyField::plugWindow, (unsigned long) gtk_plug_get_id (GTK_PLUG (plug)))
