@@ -189,6 +189,8 @@ juce::Image DesktopFixture::screenshot (const juce::String& name)
 
 void DesktopFixture::screenshots (const juce::String& step)
 {
+    // The pointer goes to a corner, so that no tooltip or hover covers what is shown.
+    EXPECT_TRUE (xdotool ({ "mousemove", "1", "1" }));
     invoke ("setFollowSystemTheme", juce::Array<juce::var> { false });
     // Chinese (the language in use) first: a change of language re-plans the batch, which drops
     // the preview results and the last export's summary, so only the first two show them.
@@ -228,7 +230,12 @@ juce::String DesktopFixture::dragOntoWindow (const juce::StringArray& paths)
         const auto x = 925 + (target.x - 925) * step / 6, y = 725 + (target.y - 725) * step / 6;
         EXPECT_TRUE (xdotool ({ "mousemove", juce::String (x), juce::String (y) }));
     }
-    sleepMs (400);
+    // Over the window the native overlay shows the drop card (the page never sees native drags).
+    overlayShownDuringDrag = MessageThread::waitFor ([this]
+    {
+        auto* overlay = window->getMainComponent()->getWebApp()->getDropOverlay();
+        return overlay != nullptr && overlay->isActive() && overlay->isVisible();
+    }, 3000);
     EXPECT_TRUE (xdotool ({ "mouseup", "1" }));
     const auto output = source.readAllProcessOutput();
     source.waitForProcessToFinish (5000);

@@ -65,6 +65,7 @@ protected:
 
     TempFolder temp;
     juce::File home;
+    bool overlayShownDuringDrag = false;
     std::unique_ptr<MainWindow> window;
 };
 

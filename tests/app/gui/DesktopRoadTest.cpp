@@ -59,6 +59,9 @@ TEST_F (DesktopRoad, DropAnalyseTargetAuditionProcessExportReveal)
 
     // A real drag from another program: the folder is imported and measured.
     EXPECT_EQ (dragOntoWindow ({ album.getFullPathName() }), "ended copy");
+    EXPECT_TRUE (overlayShownDuringDrag) << "the drop overlay showed while the folder was over the window";
+    EXPECT_TRUE (MessageThread::call ([this] { return ! window->getMainComponent()->getWebApp()->getDropOverlay()->isVisible(); }))
+        << "and went with the drop";
     ASSERT_TRUE (MessageThread::waitFor ([this] { return window->getMainComponent()->getController().hasBatch(); }, 20000));
     ASSERT_TRUE (waitIdle());
     ASSERT_TRUE (waitForPage ("document.querySelectorAll('[data-testid^=\"level-\"]').length === 3"));

@@ -73,11 +73,16 @@ TEST_F (DesktopWindow, TitleSizesLimitsAndTheSizeThePageAsksFor)
     invoke ("setFollowSystemTheme", juce::Array<juce::var> { false });
     invoke ("setUiTheme", juce::Array<juce::var> { "dark" });
     ASSERT_TRUE (MessageThread::waitFor ([this] { return window->getBackgroundColour() == juce::Colour (0xff141820); }, 5000));
-    juce::Thread::sleep (500);
-    const auto shot = screenshot ("window-dark-800x500");
     const auto spot = MessageThread::call ([this] { return window->getScreenBounds().getCentre().translated (0, 120); });
-    ASSERT_TRUE (shot.isValid());
-    EXPECT_TRUE (closeColour (shot.getPixelAt (spot.x, spot.y), juce::Colour (0xff141820), 12)) << shot.getPixelAt (spot.x, spot.y).toString();
+    juce::Colour seen;
+    for (int attempt = 0; attempt < 20 && ! closeColour (seen, juce::Colour (0xff141820), 12); ++attempt)
+    {
+        juce::Thread::sleep (250); // the page repaints on its own time
+        const auto shot = screenshot ("window-dark-800x500");
+        ASSERT_TRUE (shot.isValid());
+        seen = shot.getPixelAt (spot.x, spot.y);
+    }
+    EXPECT_TRUE (closeColour (seen, juce::Colour (0xff141820), 12)) << seen.toString();
     closeWindow();
     EXPECT_EQ (savedSettings().uiTheme, AppSettings::themeDark);
 }

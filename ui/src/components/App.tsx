@@ -29,36 +29,11 @@ function isTyping(target: EventTarget | null): boolean {
   return el.closest("input, textarea, select, button, [role=slider], [role=menu], dialog") !== null;
 }
 
-/** Files dragged over the page: the native side takes the drop, the page shows where it goes. */
-function useDragHint(): boolean {
-  const [active, setActive] = useState(false);
-  useEffect(() => {
-    let depth = 0;
-    const hasFiles = (e: DragEvent) => Array.from(e.dataTransfer?.types ?? []).includes("Files");
-    const enter = (e: DragEvent) => { if (hasFiles(e)) { depth++; setActive(true); } };
-    const leave = (e: DragEvent) => { if (hasFiles(e) && --depth <= 0) { depth = 0; setActive(false); } };
-    const over = (e: DragEvent) => { if (hasFiles(e)) e.preventDefault(); };
-    const drop = (e: DragEvent) => { e.preventDefault(); depth = 0; setActive(false); };
-    document.addEventListener("dragenter", enter);
-    document.addEventListener("dragleave", leave);
-    document.addEventListener("dragover", over);
-    document.addEventListener("drop", drop);
-    return () => {
-      document.removeEventListener("dragenter", enter);
-      document.removeEventListener("dragleave", leave);
-      document.removeEventListener("dragover", over);
-      document.removeEventListener("drop", drop);
-    };
-  }, []);
-  return active;
-}
-
 export function App() {
   const { store, api } = usePage();
   const w = useWords();
   const wide = useWindowWidth() >= WIDE_LAYOUT_MIN_WIDTH;
   const [dialog, setDialog] = useState<DialogName | null>(null);
-  const dragging = useDragHint();
   const inset = store.chrome.value?.titleBarInset ?? 0;
 
   useEffect(() => {
@@ -109,7 +84,6 @@ export function App() {
       {settingsDialog("advanced", w.advancedSettings, <AdvancedPanel />)}
       <FeedbackDialog open={dialog === "feedback"} onClose={close} />
       <UpdateDialog />
-      {dragging && <div class="drag-hint" aria-hidden="true"><span>{w.dropHint}</span></div>}
     </div>
   );
 }

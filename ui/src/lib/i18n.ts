@@ -187,7 +187,6 @@ const en = {
   send: "Send",
   feedbackSent: "Your mail program should now show the message.",
   feedbackFailed: "The mail program could not be opened. Your text is on the clipboard.",
-  dropHint: "Drop to add to the batch",
   notANumber: "Not a number: type a value such as −3.5",
   clampedTo: (v: string) => `Out of range: set to ${v}`,
 } as const;
@@ -372,7 +371,6 @@ const zh: Words = {
   send: "发送",
   feedbackSent: "邮件程序应已显示这封邮件。",
   feedbackFailed: "无法打开邮件程序。文字已在剪贴板中。",
-  dropHint: "松开即可加入批次",
   notANumber: "不是数字：请输入如 −3.5 的数值",
   clampedTo: (v: string) => `超出范围：已设为 ${v}`,
 };

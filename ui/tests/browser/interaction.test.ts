@@ -59,25 +59,6 @@ describe("start-up", () => {
   });
 });
 
-describe("drops", () => {
-  it("shows the drop hint while files are dragged over the page and never imports from the page itself", async () => {
-    const p = await open("analysed");
-    const drag = (type: string) => p.evaluate((t) => {
-      const data = new DataTransfer();
-      data.items.add(new File(["x"], "take.wav", { type: "audio/wav" }));
-      document.querySelector(".table")!.dispatchEvent(new DragEvent(t, { bubbles: true, cancelable: true, dataTransfer: data }));
-    }, type);
-    await drag("dragenter");
-    await settle(p);
-    expect(await p.locator(".drag-hint").innerText()).toBe("Drop to add to the batch");
-    await screenshot(p, "drag-hint-en-light");
-    await drag("drop");
-    await settle(p);
-    expect(await p.locator(".drag-hint").count()).toBe(0);
-    expect(await calls(p)).toEqual([]);
-  });
-});
-
 describe("batch actions", () => {
   it.each([
     ["empty", "empty-add", "browseForFiles"],
