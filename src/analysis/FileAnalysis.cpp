@@ -125,6 +125,9 @@ void measure (juce::AudioFormatReader& reader, const AnalysisOptions& options, L
     if (lufsMode)
     {
         const auto loudness = meters.loudness.finish();
+        m.loudnessRangeLu = loudness.loudnessRange;
+        m.maxMomentaryLufs = loudness.maxMomentary;
+        m.maxShortTermLufs = loudness.maxShortTerm;
         if (loudness.valid)
         {
             m.lufs = loudness.loudness;

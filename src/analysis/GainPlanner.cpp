@@ -282,6 +282,9 @@ void applyMeasurement (FileEntry& e, const LevelMeasurement& m, const AppSetting
     e.measuredSource = m.source;
     e.planReason.clear();
     e.measuredPeakDb = m.peakDb;
+    e.loudnessRangeLu = m.loudnessRangeLu;
+    e.maxMomentaryLufs = m.maxMomentaryLufs;
+    e.maxShortTermLufs = m.maxShortTermLufs;
     if (! m.valid || ! hasLevel (m.level()))
     {
         // A failed measurement leaves no level and no plan behind: the gain of an earlier

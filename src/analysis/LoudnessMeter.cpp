@@ -3,6 +3,7 @@
 #include "analysis/Decibels.h"
 #include "batch/LevelFloor.h"
 
+#include <algorithm>
 #include <cmath>
 
 #if defined(__SSE2__) // every x86-64 processor
@@ -12,6 +13,29 @@
 
 namespace
 {
+constexpr size_t momentaryBlocks = 4;  // 400 ms of 100 ms sub-blocks
+constexpr size_t shortTermBlocks = 30; // 3 s
+
+// The loudness range of short-term energies that passed the absolute gate: the spread between
+// the 10th and the 95th percentile of those also above the relative gate (20 LU under their mean).
+double loudnessRangeOf (std::vector<double>& energies)
+{
+    if (energies.empty())
+        return 0.0;
+    double mean = 0.0;
+    for (auto e : energies)
+        mean += e;
+    mean /= (double) energies.size();
+    const double relativeGate = mean * 0.01; // -20 LU
+    std::sort (energies.begin(), energies.end());
+    const auto first = std::lower_bound (energies.begin(), energies.end(), relativeGate);
+    const auto count = (size_t) std::distance (first, energies.end());
+    if (count == 0)
+        return 0.0;
+    const auto at = [&] (double p) { return *(first + (std::ptrdiff_t) ((double) (count - 1) * p + 0.5)); };
+    return energyToLufs (at (0.95)) - energyToLufs (at (0.10));
+}
+
 // Transposed direct form II, one sample.
 inline double filterSample (LoudnessMeter::Biquad& f, double x) noexcept
 {
@@ -218,6 +242,38 @@ double LoudnessMeter::gatedLoudness (double threshold) const noexcept
     return count == 0 ? LevelFloor::silenceDb : energyToLufs (sum / (double) count);
 }
 
+double LoudnessMeter::windowEnergy (size_t first, size_t length) const noexcept
+{
+    double sum = 0.0;
+    for (size_t k = first; k < first + length; ++k)
+        sum += subBlockEnergies[k];
+    return sum / (double) length;
+}
+
+void LoudnessMeter::measureCourse (LoudnessResult& result) const
+{
+    const size_t blocks = subBlockEnergies.size();
+    double loudestMomentary = 0.0;
+    for (size_t k = 0; k + momentaryBlocks <= blocks; ++k)
+        loudestMomentary = std::max (loudestMomentary, windowEnergy (k, momentaryBlocks));
+
+    std::vector<double> aboveAbsoluteGate;
+    if (blocks >= shortTermBlocks)
+        aboveAbsoluteGate.reserve (blocks - shortTermBlocks + 1);
+    const double absoluteGate = std::pow (10.0, (-70.0 + 0.691) / 10.0);
+    double loudestShortTerm = 0.0;
+    for (size_t k = 0; k + shortTermBlocks <= blocks; ++k)
+    {
+        const double e = windowEnergy (k, shortTermBlocks);
+        loudestShortTerm = std::max (loudestShortTerm, e);
+        if (e >= absoluteGate)
+            aboveAbsoluteGate.push_back (e);
+    }
+    result.maxMomentary = energyToLufs (loudestMomentary);
+    result.maxShortTerm = energyToLufs (loudestShortTerm);
+    result.loudnessRange = loudnessRangeOf (aboveAbsoluteGate);
+}
+
 LoudnessResult LoudnessMeter::finish() const
 {
     LoudnessResult result;
@@ -231,6 +287,7 @@ LoudnessResult LoudnessMeter::finish() const
         result.failure = MeasurementFailure::emptyBuffer;
         return result;
     }
+    measureCourse (result);
 
     if (subBlockEnergies.size() < 4)
     {

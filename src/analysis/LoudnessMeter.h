@@ -14,12 +14,18 @@ struct LoudnessResult
     bool valid = false;
     bool ungated = false; // measured without gating: the audio is shorter than 400 ms
     MeasurementFailure failure = MeasurementFailure::none; // why not valid
+
+    // Figures of the loudness's course, measured whether or not the gates leave a loudness.
+    double loudnessRange = 0.0;   // LU after EBU Tech 3342; 0 without a 3 s window above the gates
+    double maxMomentary = -100.0; // loudest 400 ms window, LUFS; -100 when shorter than 400 ms
+    double maxShortTerm = -100.0; // loudest 3 s window, LUFS; -100 when shorter than 3 s
 };
 
 /**
     Integrated loudness after ITU-R BS.1770: K-weighting (coefficients derived from the
     sample rate), 100 ms sub-blocks, 400 ms gating blocks with 75 % overlap, absolute and
-    relative gate.
+    relative gate. From the same sub-blocks: the maximum momentary (400 ms) and short-term
+    (3 s) loudness and the loudness range, all on windows that advance by 100 ms.
 
     One meter belongs to one analysis and is fed from one thread. process() allocates
     nothing except one double per completed 100 ms sub-block; finish() is called once.
@@ -55,6 +61,8 @@ private:
     void addChannelSum (int channel, double sum) noexcept;
     void completeSubBlock();
     double gatedLoudness (double threshold) const noexcept;
+    double windowEnergy (size_t first, size_t length) const noexcept;
+    void measureCourse (LoudnessResult& result) const;
 
     int channels = 0;
     double sampleRate = 0;

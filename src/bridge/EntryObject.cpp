@@ -74,5 +74,8 @@ juce::var makeEntryObject (const FileEntry& entry, int index, bool withWaveform)
     // Added after the fixed keys: why the planned gain falls short, still there once a check has
     // replaced statusMessage.
     o->setProperty ("planReason", entry.planReason);
+    o->setProperty ("loudnessRangeLu", entry.loudnessRangeLu);
+    o->setProperty ("maxMomentaryLufs", entry.maxMomentaryLufs);
+    o->setProperty ("maxShortTermLufs", entry.maxShortTermLufs);
     return o.get();
 }

@@ -41,5 +41,6 @@ juce::var makeSettingsObject (const AppSettings& s, bool darkTheme)
     o->setProperty ("uiTheme", uiThemeWord (darkTheme));
     o->setProperty ("uiLanguage", uiLanguageWord (s.uiLanguage));
     o->setProperty ("limitPeaks", s.limitPeaks);
+    o->setProperty ("keepTags", s.keepTags);
     return o.get();
 }

@@ -26,6 +26,9 @@ const char* const usageText =
     "  --json            one JSON object per line: \"file\" and every measured field\n"
     "  --help            this text\n"
     "\n"
+    "In loudness mode the table and the JSON also give the loudness range (EBU Tech 3342, LU)\n"
+    "and the maximum momentary (400 ms) and short-term (3 s) loudness.\n"
+    "\n"
     "Exit status: 0 when every file was measured, 1 when any was not, 2 for a usage error.\n";
 
 struct AnalyzeRequest
@@ -126,6 +129,9 @@ juce::String jsonLine (const juce::String& file, const LevelMeasurement& m)
     object->setProperty ("clippedSamples", m.clippedSamples);
     object->setProperty ("message", measurementFailureText (m.failure));
     object->setProperty ("waveform", waveform);
+    object->setProperty ("loudnessRangeLu", m.loudnessRangeLu);
+    object->setProperty ("maxMomentaryLufs", m.maxMomentaryLufs);
+    object->setProperty ("maxShortTermLufs", m.maxShortTermLufs);
     return juce::JSON::toString (holder, true);
 }
 
@@ -146,22 +152,39 @@ juce::String flagsOf (const LevelMeasurement& m)
     return flags.joinIntoString (", ");
 }
 
+// Loudness range and the two maxima; "-" where the file is too short for the window.
+juce::StringArray courseCells (const LevelMeasurement& m)
+{
+    const bool hasShortTerm = m.maxShortTermLufs > -100.0;
+    return { hasShortTerm ? juce::String (m.loudnessRangeLu, 1) + " LU" : juce::String ("-"),
+             m.maxMomentaryLufs > -100.0 ? formatDb (m.maxMomentaryLufs) + " LUFS" : juce::String ("-"),
+             hasShortTerm ? formatDb (m.maxShortTermLufs) + " LUFS" : juce::String ("-") };
+}
+
 void printTable (const AnalyzeRequest& request, const std::vector<LevelMeasurement>& results, std::ostream& out)
 {
     const bool lufs = request.options.mode == 1;
     const juce::String peakHeading = request.options.measureTruePeak ? "True peak" : "Peak";
     std::vector<juce::StringArray> rows;
-    rows.push_back ({ "File", lufs ? "Loudness" : "RMS level", "Sample peak", peakHeading, "Flags", "Message" });
+    juce::StringArray heading { "File", lufs ? "Loudness" : "RMS level", "Sample peak", peakHeading };
+    if (lufs)
+        heading.addArray (juce::StringArray { "Range", "Max momentary", "Max short-term" });
+    heading.addArray (juce::StringArray { "Flags", "Message" });
+    rows.push_back (heading);
     for (size_t i = 0; i < results.size(); ++i)
     {
         const auto& m = results[i];
         const auto level = m.valid ? (m.lufsApproximate ? juce::String::fromUTF8 ("≈") : juce::String()) + formatDb (m.level()) + (m.asLufs ? " LUFS" : " dBFS")
                                    : juce::String ("-");
         const auto peak = formatDb (m.peakDb) + (request.options.measureTruePeak && m.valid ? " dBTP" : " dBFS");
-        rows.push_back ({ request.files[(int) i], level, formatDb (m.samplePeakDb) + " dBFS", peak, flagsOf (m), measurementFailureText (m.failure) });
+        juce::StringArray row { request.files[(int) i], level, formatDb (m.samplePeakDb) + " dBFS", peak };
+        if (lufs)
+            row.addArray (courseCells (m));
+        row.addArray (juce::StringArray { flagsOf (m), measurementFailureText (m.failure) });
+        rows.push_back (row);
     }
 
-    printTextTable (rows, 1, 3, out); // the level and the two peaks aligned right
+    printTextTable (rows, 1, lufs ? 6 : 3, out); // the figures aligned right
 }
 } // namespace
 

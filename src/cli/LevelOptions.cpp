@@ -54,6 +54,8 @@ void applyLevelOptions (AppController& controller, const LevelRequest& r)
         controller.setNamingMode (*r.suffix ? AppSettings::namingSuffix : AppSettings::namingKeep);
     if (r.exportVerify)
         controller.setExportVerify (*r.exportVerify);
+    if (r.keepTags)
+        controller.setKeepTags (*r.keepTags);
 }
 
 void applyOutputDirectory (AppController& controller, const juce::File& folder)

@@ -36,6 +36,7 @@ const char* const levelUsageText =
     "  --bit-depth source|16|24|32\n"
     "                            output bit depth (WAV 32 is float; FLAC stops at 24)\n"
     "  --suffix | --keep-name    add \"_leveled\" to output names, or keep the source names\n"
+    "  --keep-tags | --no-tags   carry the source's tags and pictures into the copies, or not\n"
     "  --verify off|verify|csv   re-measure the written files, and write the CSV report (csv)\n"
     "  --output DIR              folder that receives the levelled tree (created when missing);\n"
     "                            default: the folder of the first path\n"
@@ -170,6 +171,8 @@ private:
             { "--sample-peak", [] (LevelRequest& r) { r.truePeak = false; } },
             { "--suffix", [] (LevelRequest& r) { r.suffix = true; } },
             { "--keep-name", [] (LevelRequest& r) { r.suffix = false; } },
+            { "--keep-tags", [] (LevelRequest& r) { r.keepTags = true; } },
+            { "--no-tags", [] (LevelRequest& r) { r.keepTags = false; } },
             { "--dry-run", [] (LevelRequest& r) { r.dryRun = true; } },
             { "--json", [] (LevelRequest& r) { r.json = true; } },
             { "--help", [] (LevelRequest& r) { r.help = true; } },

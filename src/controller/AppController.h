@@ -138,6 +138,8 @@ public:
     void setNamingMode (int mode);
     void setExportFormat (int format, int bitDepth);
     void setExportVerify (int mode);
+    /** Whether levelled copies carry the source's tags and pictures. */
+    void setKeepTags (bool on);
     /** Ignored unless the path is an existing folder; an empty bookmark keeps the stored one. */
     void setOutputDirectory (const juce::String& path, const juce::String& bookmark);
     void setUiTheme (bool dark);

@@ -378,6 +378,17 @@ void AppController::setExportVerify (int mode)
     applySettings (s, Consequence::saveOnly);
 }
 
+void AppController::setKeepTags (bool on)
+{
+    if (isBusy())
+        return;
+    auto s = settings();
+    if (on == s.keepTags)
+        return;
+    s.keepTags = on;
+    applySettings (s, Consequence::saveOnly);
+}
+
 void AppController::setOutputDirectory (const juce::String& path, const juce::String& bookmark)
 {
     if (isBusy() || ! juce::File::isAbsolutePath (path) || ! juce::File (path).isDirectory())

@@ -5,6 +5,7 @@
 #include "export/OutputPath.h"
 #include "export/StagedOutputFile.h"
 #include "analysis/SourceReader.h"
+#include "export/TagCarrier.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,11 +115,23 @@ WriteFailure writerFailure (int channels, int bitDepth)
     return f;
 }
 
-LevelledWriteResult writeStaged (juce::AudioFormatManager& formats, SourceReader& sourceFile, const juce::File& sourcePath,
-                                 const juce::File& target, const AppSettings& settings, double gain,
-                                 const std::atomic<bool>* cancelFlag)
+// WAV to WAV keeps the chunks JUCE's WAV reader gathers and its writer writes again: the
+// broadcast-wave description, the INFO list, cue points, loops and the rest.
+juce::StringPairArray carriedChunks (const juce::AudioFormatReader& reader, const AppSettings& settings, bool withTags)
 {
-    auto& reader = *sourceFile.reader();
+    const bool wavToWav = reader.getFormatName() == "WAV file" && settings.exportFormat == AppSettings::formatWav;
+    return withTags && wavToWav ? reader.metadataValues : juce::StringPairArray();
+}
+
+// Writes the source to the target under a temporary name and, with withTags, carries its tags
+// into the finished file before it takes the target's name. tagsFailed tells the caller that the
+// tags could not be saved, in which case nothing was committed.
+LevelledWriteResult writeStaged (juce::AudioFormatManager& formats, SourceReader& sourceReader, const juce::File& sourceFile,
+                                 const juce::File& target, const AppSettings& settings, double gain,
+                                 const std::atomic<bool>* cancelFlag, bool withTags, bool& tagsFailed)
+{
+    tagsFailed = false;
+    auto& reader = *sourceReader.reader();
     const auto path = target.getFullPathName();
     const int channels = (int) reader.numChannels;
     StagedOutputFile staged (target);
@@ -134,7 +147,8 @@ LevelledWriteResult writeStaged (juce::AudioFormatManager& formats, SourceReader
     const SourceSampleFormat source { (int) reader.bitsPerSample, reader.usesFloatingPointData };
     const int depth = actualBitDepth (wantedBitDepth (settings.exportBitDepth, source), format->getPossibleBitDepths());
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        format->createWriterFor (stream.get(), reader.sampleRate, (unsigned) channels, depth, {}, 0));
+        format->createWriterFor (stream.get(), reader.sampleRate, (unsigned) channels, depth,
+                                 carriedChunks (reader, settings, withTags), 0));
     if (writer == nullptr)
         return failure (writerFailure (channels, depth));
     stream.release(); // the writer owns and closes it now
@@ -155,11 +169,17 @@ LevelledWriteResult writeStaged (juce::AudioFormatManager& formats, SourceReader
     if (copied != LevelledBlockCopy::Result::finished)
         return failure (copyFailure (copied));
     // A source cut short or rewritten under the reader was padded or mixed: never a levelled copy.
-    if (const auto problem = sourceFile.checkAfterReading(); problem != SourceProblem::none)
+    if (const auto problem = sourceReader.checkAfterReading(); problem != SourceProblem::none)
         return failure (sourceFailure (problem));
     if (! staged.writtenCompletely())
         return failure (Reason::writeFailed);
-    if (landsOnSource (target, sourcePath)) // the folder became a link while the copy was written
+    if (withTags && carryTags (sourceFile, reader.getFormatName(), staged.temporaryFile(), settings.exportFormat)
+                        == TagCarryResult::saveFailed)
+    {
+        tagsFailed = true;
+        return failure (Reason::writeFailed);
+    }
+    if (landsOnSource (target, sourceFile)) // the folder became a link while the copy was written
         return failure ({ Reason::outputIsSource, path });
     if (const auto moved = staged.commit(); moved.failed())
         return failure ({ Reason::cannotCreateFile, path, moved.getErrorMessage() });
@@ -193,5 +213,9 @@ LevelledWriteResult writeLevelledFile (juce::AudioFormatManager& formats, const 
         return failure (std::move (refused));
     if (auto refused = checkExistingTarget (target, entry.file); refused.failed())
         return failure (std::move (refused));
-    return writeStaged (formats, source, entry.file, target, settings, gainLinear, cancelFlag);
+    bool tagsFailed = false;
+    auto result = writeStaged (formats, source, entry.file, target, settings, gainLinear, cancelFlag, settings.keepTags, tagsFailed);
+    if (tagsFailed) // a tag that cannot be carried is dropped: the copy is written again without tags
+        result = writeStaged (formats, source, entry.file, target, settings, gainLinear, cancelFlag, false, tagsFailed);
+    return result;
 }

@@ -25,7 +25,9 @@ struct LevelledWriteResult
     depth to the entry's planned outputPath (or, without one, to the path the output rules give).
     The file is written under a temporary name beside the target and replaces the target only when
     complete, so a failure or cancel leaves no partial file and keeps a file that was there before;
-    a read-only file at the target is never replaced. Sources are only read.
+    a read-only file at the target is never replaced. Sources are only read. With keepTags the
+    source's tags and pictures are carried into the temporary file before it takes the target's
+    name (see carryTags); when they cannot be saved the copy is written again without them.
 
     Blocking; called on the export job's pool threads, several at once. The format manager must have
     its formats registered and not change while writes run; the cancel flag may be null.

@@ -65,6 +65,7 @@ struct AppSettings
     float peakCeilingDb = -1.0f;              // -12..0, dBTP or dBFS after useTruePeakForWarning
     bool limitPeaks = false;                  // reach the target and hold the ceiling with the limiter
     bool ditherOnExport = true;
+    bool keepTags = true;                     // levelled copies carry the source's tags and pictures
     float processedToleranceDb = 0.5f;        // of the "on target" verdict, not negative
     int gainMode = gainPerTrack;              // 1 = one gain per group, else per track
     int exportVerify = verifyCsv;             // 0..2

@@ -99,6 +99,7 @@ void readLevelling (const juce::PropertySet& p, AppSettings& s)
     s.peakCeilingDb = std::clamp (readFloat (p, "peakCeilingDb", s.peakCeilingDb), AppSettings::minPeakCeilingDb, AppSettings::maxPeakCeilingDb);
     s.limitPeaks = readBool (p, "limitPeaks", s.limitPeaks);
     s.ditherOnExport = readBool (p, "ditherOnExport", s.ditherOnExport);
+    s.keepTags = readBool (p, "keepTags", s.keepTags);
     s.processedToleranceDb = std::max (0.0f, readFloat (p, "processedToleranceDb", s.processedToleranceDb));
     s.gainMode = readChoice (p, "gainMode", AppSettings::gainPerGroup, AppSettings::gainPerTrack);
 }
@@ -155,4 +156,5 @@ void writeSettings (const AppSettings& s, juce::PropertySet& p)
     p.setValue ("uiLanguage", s.uiLanguage);
     p.setValue ("outputDirectory", s.outputDirectory);
     p.setValue ("outputDirectoryBookmark", s.outputDirectoryBookmark);
+    p.setValue ("keepTags", s.keepTags); // after the older keys, which other tools read in order
 }

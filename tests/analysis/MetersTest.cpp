@@ -289,6 +289,75 @@ TEST (LoudnessMeter, FivePointOneWeightsLfeZeroAndSurroundsOnePointFourOne)
     EXPECT_NEAR (inChannel (5).loudness - inChannel (2).loudness, 10.0 * std::log10 (1.41), 1e-6);
 }
 
+// Stereo 1 kHz tones at the given levels (dBFS), each lasting its seconds, one after another.
+Signal toneSteps (std::initializer_list<std::pair<double, double>> steps)
+{
+    Signal s (2);
+    for (const auto& [dbfs, seconds] : steps)
+        s = s[0].empty() ? sine (2, 48000, seconds, 1000.0, std::pow (10.0, dbfs / 20.0))
+                         : concat (s, sine (2, 48000, seconds, 1000.0, std::pow (10.0, dbfs / 20.0)));
+    return s;
+}
+
+// The generated signals of EBU Tech 3342 with their loudness range and its +-1 LU tolerance.
+TEST (LoudnessMeter, LoudnessRangeOfTheTech3342Signals)
+{
+    struct Case { const char* name; Signal signal; double range; };
+    const Case cases[] = {
+        { "-20 then -30", toneSteps ({ { -20, 20 }, { -30, 20 } }), 10.0 },
+        { "-20 then -15", toneSteps ({ { -20, 20 }, { -15, 20 } }), 5.0 },
+        { "-40 then -20", toneSteps ({ { -40, 20 }, { -20, 20 } }), 20.0 },
+        { "-50 -35 -20 -35 -50", toneSteps ({ { -50, 20 }, { -35, 20 }, { -20, 20 }, { -35, 20 }, { -50, 20 } }), 15.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_NEAR (loudnessOf (c.signal, 48000).loudnessRange, c.range, 1.0);
+    }
+}
+
+// Tech 3341's steady tone and its tone bursts of 1.34 s at -20 and 1.66 s at -30 dBFS, whose
+// every 3 s window holds -23 LUFS while a 400 ms window inside a burst reads -20.
+TEST (LoudnessMeter, MaximumMomentaryAndShortTermLoudness)
+{
+    const auto steady = loudnessOf (toneSteps ({ { -23, 20 } }), 48000);
+    EXPECT_NEAR (steady.maxMomentary, -23.0, 0.1);
+    EXPECT_NEAR (steady.maxShortTerm, -23.0, 0.1);
+    EXPECT_NEAR (steady.loudnessRange, 0.0, 0.1);
+
+    Signal bursts (2);
+    for (int i = 0; i < 5; ++i)
+        bursts = i == 0 ? toneSteps ({ { -20, 1.34 }, { -30, 1.66 } }) : concat (bursts, toneSteps ({ { -20, 1.34 }, { -30, 1.66 } }));
+    for (int blockSize : { 1, 4095, 65536 })
+    {
+        SCOPED_TRACE (blockSize);
+        const auto r = loudnessOf (bursts, 48000, blockSize);
+        EXPECT_NEAR (r.maxMomentary, -20.0, 0.1);
+        EXPECT_NEAR (r.maxShortTerm, -23.0, 0.1);
+        EXPECT_NEAR (r.loudnessRange, 0.0, 0.2);
+    }
+}
+
+TEST (LoudnessMeter, CourseFiguresOfShortQuietAndLoudStarts)
+{
+    // Shorter than 3 s: no short-term window, so no maximum and no range; 400 ms windows exist.
+    const auto twoSeconds = loudnessOf (toneSteps ({ { -20, 2.0 } }), 48000);
+    EXPECT_NEAR (twoSeconds.maxMomentary, -20.0, 0.1);
+    EXPECT_EQ (twoSeconds.maxShortTerm, -100.0);
+    EXPECT_EQ (twoSeconds.loudnessRange, 0.0);
+    EXPECT_EQ (loudnessOf (toneSteps ({ { -20, 0.3 } }), 48000).maxMomentary, -100.0);
+
+    // Silence passes no gate, but its figures are still the silence convention, not garbage.
+    const auto silent = loudnessOf (silence (2, 48000 * 5), 48000);
+    EXPECT_EQ (silent.maxMomentary, -100.0);
+    EXPECT_EQ (silent.maxShortTerm, -100.0);
+    EXPECT_EQ (silent.loudnessRange, 0.0);
+
+    // Windows under the absolute gate stay out of the range: a -80 dBFS tail adds nothing.
+    const auto withTail = loudnessOf (toneSteps ({ { -20, 20 }, { -30, 20 }, { -80, 20 } }), 48000);
+    EXPECT_NEAR (withTail.loudnessRange, loudnessOf (toneSteps ({ { -20, 20 }, { -30, 20 } }), 48000).loudnessRange, 0.05);
+}
+
 TEST (TruePeakMeter, KnownSignalsAgreeWithTheAnnexTable)
 {
     // Quarter-rate sine with a 45-degree offset: samples at +-0.707. In steady state (edges faded

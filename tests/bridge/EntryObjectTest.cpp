@@ -80,6 +80,8 @@ TEST (EntryObject, OptionalKeysAppearOnlyWhenTheyHoldSomething)
         if (c.waveformKey)
             expected.push_back ("waveformPeaks64");
         expected.push_back ("planReason"); // added after the fixed keys, always present
+        for (const auto& k : words ("loudnessRangeLu maxMomentaryLufs maxShortTermLufs"))
+            expected.push_back (k);
         EXPECT_EQ (keysOf (makeEntryObject (e, 3, c.withWaveform)), expected) << c.optional;
     }
 }

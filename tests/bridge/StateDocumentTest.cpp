@@ -86,6 +86,9 @@ std::vector<FileEntry> fixedEntries()
     exported.planReason = "Gain pulled back to peak ceiling";
     exported.targetLabel = "-23.1 LUFS";
     exported.waveformPeaks = { 0.0f, 0.5f, 1.5f, -0.25f };
+    exported.loudnessRangeLu = 7.25;
+    exported.maxMomentaryLufs = -14.5;
+    exported.maxShortTermLufs = -18.75;
 
     FileEntry silent;
     silent.file = juce::File ("/home/user/Music/Album/Sessions/04 Room Tone.wav");
@@ -169,7 +172,8 @@ const char* const expectedDocument = R"({
     "followSystemTheme": false,
     "uiTheme": "dark",
     "uiLanguage": "en",
-    "limitPeaks": false
+    "limitPeaks": false,
+    "keepTags": true
   },
   "entries": [
     {
@@ -216,7 +220,10 @@ const char* const expectedDocument = R"({
       "isSilentTrack": false,
       "targetLabel": "-23.1 LUFS",
       "waveformPeaks64": "AID/AA==",
-      "planReason": "Gain pulled back to peak ceiling"
+      "planReason": "Gain pulled back to peak ceiling",
+      "loudnessRangeLu": 7.25,
+      "maxMomentaryLufs": -14.5,
+      "maxShortTermLufs": -18.75
     },
     {
       "id": "1",
@@ -236,7 +243,10 @@ const char* const expectedDocument = R"({
       "statusMessage": "\u9759\u97f3\u8f68\u9053",
       "isSilentTrack": true,
       "targetLabel": "-23.1 LUFS",
-      "planReason": ""
+      "planReason": "",
+      "loudnessRangeLu": 0.0,
+      "maxMomentaryLufs": -100.0,
+      "maxShortTermLufs": -100.0
     }
   ]
 })";

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 class AnalyzeCommandTest : public ::testing::Test
@@ -51,12 +53,42 @@ TEST_F (AnalyzeCommandTest, JsonGivesOneObjectPerFileInInputOrder)
     for (const auto& p : object->getProperties())
         keys.add (p.name.toString());
     EXPECT_EQ (keys.joinIntoString (","), "file,rmsLinear,rmsDbfs,lufs,peakLinear,peakDb,samplePeakDb,valid,asLufs,"
-                                          "lufsApproximate,silent,clippedSamples,message,waveform");
+                                          "lufsApproximate,silent,clippedSamples,message,waveform,"
+                                          "loudnessRangeLu,maxMomentaryLufs,maxShortTermLufs");
 
     EXPECT_EQ (lineAt (run.out, 1)["message"].toString(), "File not found");
     EXPECT_NEAR ((double) lineAt (run.out, 2)["lufs"], -23.0, 0.05);
     EXPECT_EQ (lineAt (run.out, 3)["message"].toString(), "Unsupported or unreadable format");
     EXPECT_TRUE ((bool) lineAt (run.out, 4)["lufsApproximate"]);
+}
+
+TEST_F (AnalyzeCommandTest, LoudnessRangeAndMaximaInTheJsonAndTheTable)
+{
+    const auto steps = temp.file ("steps.wav");
+    auto signal = sine (2, 48000, 10.0, 1000.0, 0.1);
+    const auto quiet = sine (2, 48000, 10.0, 1000.0, 0.1 * std::pow (10.0, -10.0 / 20.0));
+    for (size_t ch = 0; ch < 2; ++ch)
+        signal[ch].insert (signal[ch].end(), quiet[ch].begin(), quiet[ch].end());
+    ASSERT_TRUE (writeAudioFile (steps, signal, 48000, 24));
+
+    const auto run = runCli ({ "analyze", "--json", steps.getFullPathName(), path ("short.wav") });
+    const auto m = lineAt (run.out, 0);
+    EXPECT_NEAR ((double) m["loudnessRangeLu"], 10.0, 1.0);
+    EXPECT_NEAR ((double) m["maxMomentaryLufs"], -20.0, 0.1);
+    EXPECT_NEAR ((double) m["maxShortTermLufs"], -20.0, 0.1);
+    EXPECT_EQ ((double) lineAt (run.out, 1)["maxShortTermLufs"], -100.0); // shorter than 3 s
+
+    const auto table = juce::StringArray::fromLines (runCli ({ "analyze", steps.getFullPathName(), path ("short.wav") }).out.trimEnd());
+    ASSERT_EQ (table.size(), 3);
+    EXPECT_TRUE (table[0].contains ("Range") && table[0].contains ("Max momentary") && table[0].contains ("Max short-term")) << table[0];
+    EXPECT_TRUE (table[1].contains (" LU ")) << table[1];
+    EXPECT_TRUE (table[1].contains ("-20.0 LUFS")) << table[1];
+
+    // RMS mode measures no loudness: none of the three, and the table keeps its old columns.
+    const auto rms = lineAt (runCli ({ "analyze", "--rms", "--json", steps.getFullPathName() }).out, 0);
+    EXPECT_EQ ((double) rms["loudnessRangeLu"], 0.0);
+    EXPECT_EQ ((double) rms["maxMomentaryLufs"], -100.0);
+    EXPECT_FALSE (runCli ({ "analyze", "--rms", steps.getFullPathName() }).out.contains ("Range"));
 }
 
 TEST_F (AnalyzeCommandTest, RmsThresholdAndSamplePeakOptions)

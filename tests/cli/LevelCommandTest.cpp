@@ -147,6 +147,32 @@ TEST_F (LevelFixture, SavedSettingsAreTheDefaultsAndAreNeverWrittenBack)
     EXPECT_TRUE (run.out.contains ("Report: " + album().getFullPathName()));
 }
 
+TEST_F (LevelFixture, KeepTagsOptionsOverrideTheSavedSettingAndEntriesCarryTheLoudnessCourse)
+{
+    userSettings.targetMode = AppSettings::modeLufs;
+    userSettings.keepTags = false;
+    saveUserSettings();
+    makeAlbum();
+    const struct { juce::StringArray options; bool keepTags; } cases[] = {
+        { {}, false }, { { "--keep-tags" }, true }, { { "--no-tags" }, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.options.joinIntoString (" "));
+        auto args = c.options;
+        args.addArray ({ "--dry-run", "--json", "Album" });
+        const auto run = level (args);
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+        const auto document = documentOf (run);
+        EXPECT_EQ ((bool) document["settings"]["keepTags"], c.keepTags);
+        // a.wav is a steady 3 s tone: one short-term window, at the tone's loudness.
+        const auto a = entriesByPath (document).at ("a.wav");
+        EXPECT_NEAR ((double) a["maxShortTermLufs"], (double) a["measuredLevelDb"], 0.1);
+        EXPECT_NEAR ((double) a["maxMomentaryLufs"], (double) a["measuredLevelDb"], 0.1);
+        EXPECT_NEAR ((double) a["loudnessRangeLu"], 0.0, 0.05);
+    }
+}
+
 TEST_F (LevelFixture, OutputOptionPutsTheTreeThereAndADryRunWritesNothing)
 {
     saveUserSettings();

@@ -59,6 +59,7 @@ AppSettings everyFieldChanged()
     s.peakCeilingDb = -0.3f;
     s.limitPeaks = true;
     s.ditherOnExport = false;
+    s.keepTags = false;
     s.processedToleranceDb = 1.1f;
     s.gainMode = 1;
     s.exportVerify = 1;
@@ -102,7 +103,7 @@ TEST_F (SettingsStoreTest, SavedFileIsXmlWithEveryKeyInOrder)
         "customTargetsLufs", "maxGainUpDb", "maxGainDownDb", "silenceThresholdDbfs", "namingMode",
         "useTruePeakForWarning", "enforcePeakCeiling", "peakCeilingDb", "limitPeaks", "ditherOnExport", "processedToleranceDb",
         "gainMode", "exportVerify", "exportFormat", "exportBitDepth", "uiTheme", "followSystemTheme", "uiLanguage",
-        "outputDirectory", "outputDirectoryBookmark"
+        "outputDirectory", "outputDirectoryBookmark", "keepTags"
     };
     EXPECT_EQ (keys, expectedKeys);
     ASSERT_EQ (values.size(), expectedKeys.size());
@@ -174,12 +175,13 @@ TEST_F (SettingsStoreTest, StoredValuesAreNormalisedOnLoad)
               EXPECT_EQ (s.targetMode, 0);
               EXPECT_EQ (s.uiLanguage, 0);
           } },
-        { { { "useTruePeakForWarning", "maybe" }, { "enforcePeakCeiling", "0" }, { "ditherOnExport", "false" }, { "followSystemTheme", "" } },
+        { { { "useTruePeakForWarning", "maybe" }, { "enforcePeakCeiling", "0" }, { "ditherOnExport", "false" }, { "followSystemTheme", "" }, { "keepTags", "FALSE" } },
           [] (auto& s) {
               EXPECT_TRUE (s.useTruePeakForWarning);
               EXPECT_FALSE (s.enforcePeakCeiling);
               EXPECT_FALSE (s.ditherOnExport);
               EXPECT_TRUE (s.followSystemTheme);
+              EXPECT_FALSE (s.keepTags);
           } },
         { { { "targetRmsDbfs", "12" }, { "targetLufs", "-90" }, { "maxGainUpDb", "60" }, { "peakCeilingDb", "5" } },
           [] (auto& s) {

@@ -46,7 +46,8 @@ Signal silence (int channels, int frames)
     return Signal ((size_t) channels, std::vector<float> ((size_t) frames, 0.0f));
 }
 
-bool writeAudioFile (const juce::File& file, const Signal& signal, double sampleRate, int bits)
+bool writeAudioFile (const juce::File& file, const Signal& signal, double sampleRate, int bits,
+                     const juce::StringPairArray& metadata)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -66,7 +67,7 @@ bool writeAudioFile (const juce::File& file, const Signal& signal, double sample
     }
     const int channels = (int) signal.size();
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        format->createWriterFor (stream.get(), sampleRate, (unsigned) channels, bits, {}, 0));
+        format->createWriterFor (stream.get(), sampleRate, (unsigned) channels, bits, metadata, 0));
     if (writer == nullptr)
     {
         ADD_FAILURE() << "no writer for " << file.getFullPathName() << " at " << bits << " bits";

@@ -29,10 +29,12 @@ Signal silence (int channels, int frames);
 
 /**
     Writes the signal through JUCE's writer for the file's extension (.wav, .aif/.aiff, .flac, .ogg).
-    A 32-bit WAV is 32-bit float (JUCE's WAV writer). Parent folders are created.
+    A 32-bit WAV is 32-bit float (JUCE's WAV writer). Parent folders are created. The metadata
+    goes to the writer as it is (for WAV: the bext, INFO and other chunks JUCE writes).
     Fails the current test and returns false when the file cannot be written.
 */
-bool writeAudioFile (const juce::File& file, const Signal& signal, double sampleRate, int bitsPerSample = 24);
+bool writeAudioFile (const juce::File& file, const Signal& signal, double sampleRate, int bitsPerSample = 24,
+                     const juce::StringPairArray& metadata = {});
 
 /**
     Writes a long stereo file of music-like material (two tones over noise) in 10-second pieces,

@@ -1,0 +1,46 @@
+#include "export/TagCarrier.h"
+
+#include "export/TagFile.h"
+#include "settings/AppSettings.h"
+
+namespace
+{
+// Keys of the gain tags, as TagLib's properties name them in every container.
+bool isGainTag (const TagLib::String& key)
+{
+    const auto upper = key.upper();
+    return upper.startsWith ("REPLAYGAIN_") || upper.startsWith ("R128_") || upper == "COMMENT:ITUNNORM"
+        || upper == "ITUNNORM";
+}
+
+TagLib::PropertyMap withoutGainTags (const TagLib::PropertyMap& properties)
+{
+    TagLib::PropertyMap kept;
+    for (const auto& [key, values] : properties)
+        if (! isGainTag (key))
+            kept.insert (key, values);
+    return kept;
+}
+
+TagFileKind kindOfExportFormat (int exportFormat)
+{
+    switch (exportFormat)
+    {
+        case AppSettings::formatFlac: return TagFileKind::flac;
+        case AppSettings::formatAiff: return TagFileKind::aiff;
+        case AppSettings::formatWav:
+        default: return TagFileKind::wav;
+    }
+}
+} // namespace
+
+TagCarryResult carryTags (const juce::File& source, const juce::String& sourceFormatName,
+                          const juce::File& copy, int exportFormat)
+{
+    auto contents = readTagContents (source, tagFileKindForFormatName (sourceFormatName));
+    contents.properties = withoutGainTags (contents.properties);
+    if (contents.empty())
+        return TagCarryResult::carried;
+    return writeTagContents (copy, kindOfExportFormat (exportFormat), contents) ? TagCarryResult::carried
+                                                                                  : TagCarryResult::saveFailed;
+}
