@@ -2,7 +2,8 @@
 
 // Export: writes levelled copies of the batch's files into a mirrored folder tree, verifies them
 // and writes the CSV export report. Depends on measurement and gain verdicts (analysis), the batch
-// records and their words (batch/, texts/) and the settings record; knows nothing of the jobs or the page.
+// records and their words (batch/, texts/), the settings record and TagLib (the copies' tags, privately);
+// knows nothing of the jobs or the page.
 //
 // The export job calls, on its runner thread, planExportPaths once before any write; on its pool
 // threads, per entry, writeLevelledFile and then verifyExportedEntry; and at the end, when

@@ -1,4 +1,5 @@
 #include "WriterFixture.h"
+#include "texts/FailureTexts.h"
 
 #include <taglib/aifffile.h>
 #include <taglib/attachedpictureframe.h>
@@ -204,7 +205,7 @@ protected:
         auto e = entry;
         e.outputPath = temp.file (folder).getChildFile (entry.file.getFileNameWithoutExtension()).getFullPathName();
         const auto result = write (e, settings, 0.5);
-        EXPECT_TRUE (result.ok) << result.error;
+        EXPECT_TRUE (result.ok) << writeFailureText (result.failure);
         return juce::File (result.path);
     }
 };

@@ -10,7 +10,7 @@ import { Waveform } from "./Waveform";
 import { LevelBar } from "./LevelBar";
 import type { EntryRow, EntryView, RowEnv } from "../state/store";
 import { entryActions } from "../state/actions";
-import { DASH, fixed1, formatGain, formatLevel, formatMeasuredLevel, hasLevel } from "../lib/format";
+import { DASH, fixed1, formatGain, formatLevel, formatLoudnessCourse, formatMeasuredLevel, hasLevel } from "../lib/format";
 import { decidingCheck, entryOutcome } from "../lib/outcome";
 import type { Words } from "../lib/i18n";
 import type { PreviewLane } from "../native/protocol";
@@ -163,7 +163,8 @@ export const EntryRowView = memo(function EntryRowView(props: {
           onSeek={(p) => { props.onSelect(entry.id); seek(p); }}
         />
       </div>
-      <div class="cell num level" role="gridcell">
+      <div class="cell num level" role="gridcell" data-testid={`level-cell-${entry.id}`}
+        title={known ? formatLoudnessCourse(entry, w).join("\n") || undefined : undefined}>
         <span class="v" data-testid={`level-${entry.id}`}>
           {measured}{known && <span class="u"> {unit}</span>}
         </span>

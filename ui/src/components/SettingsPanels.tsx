@@ -138,6 +138,8 @@ export function ExportPanel() {
           ]}
           onChange={(v) => void api.setExportVerify(v)} />
       </div>
+      <Switch label={w.keepTags} checked={s.keepTags} disabled={!editable} testId="keep-tags"
+        onChange={(on) => void api.setKeepTags(on)} />
       <div class="field">
         <span class="field-label">{w.outputFolder}</span>
         <div class="folder-row">

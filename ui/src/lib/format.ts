@@ -41,6 +41,19 @@ export function formatMeasuredLevel(db: number, approximate: boolean): string {
   return approximate ? `≈${fixed1(db)}` : fixed1(db);
 }
 
+/** The loudness range and the two maxima of a loudness measurement, for the file's details:
+    each only when its window fitted into the file (the range needs a 3 s window). */
+export function formatLoudnessCourse(
+  m: { loudnessRangeLu: number; maxMomentaryLufs: number; maxShortTermLufs: number },
+  labels: { loudnessRange: string; maxMomentary: string; maxShortTerm: string },
+): string[] {
+  const parts: string[] = [];
+  if (hasLevel(m.maxShortTermLufs)) parts.push(`${labels.loudnessRange} ${fixed1(m.loudnessRangeLu)} LU`);
+  if (hasLevel(m.maxMomentaryLufs)) parts.push(`${labels.maxMomentary} ${fixed1(m.maxMomentaryLufs)} LUFS`);
+  if (hasLevel(m.maxShortTermLufs)) parts.push(`${labels.maxShortTerm} ${fixed1(m.maxShortTermLufs)} LUFS`);
+  return parts;
+}
+
 export function formatTarget(db: number, lufs: boolean): string {
   return `${fixed1(db)} ${lufs ? "LUFS" : "dBFS"}`;
 }

@@ -46,6 +46,7 @@ export interface SettingsObject {
   uiTheme: UiThemeWord;
   uiLanguage: UiLanguageWord;
   limitPeaks: boolean;
+  keepTags: boolean;
 }
 
 export interface LevelCheckObject {
@@ -85,6 +86,11 @@ export interface EntryObject {
   waveformPeaks64?: string;
   /** The planner's reason ("gain pulled back to the peak ceiling", …), kept after a check. */
   planReason: string;
+  /** Loudness mode: EBU Tech 3342 loudness range in LU, else 0. */
+  loudnessRangeLu: number;
+  /** Loudness mode: the loudest 400 ms and 3 s, LUFS; -100 when none (RMS mode, or too short). */
+  maxMomentaryLufs: number;
+  maxShortTermLufs: number;
 }
 
 export interface LastExportObject {
@@ -234,6 +240,7 @@ export interface NativeFunctions {
   setUseTruePeakForWarning(on: boolean): Promise<boolean>;
   setPeakCeiling(enforce: boolean, db: number): Promise<boolean>;
   setNamingMode(mode: NamingModeWord): Promise<boolean>;
+  setKeepTags(on: boolean): Promise<boolean>;
   openExternalUrl(url: string): Promise<boolean>;
   sendFeedback(text: string): Promise<boolean>;
   checkForUpdates(): Promise<boolean>;
@@ -260,5 +267,5 @@ export const NATIVE_FUNCTION_NAMES: readonly NativeFunctionName[] = [
   "setMaxGainUpDb", "setMaxGainDownDb", "setUseTruePeakForWarning", "setPeakCeiling",
   "setNamingMode", "openExternalUrl", "sendFeedback", "checkForUpdates", "skipUpdateVersion",
   "getNativeChromeMetrics", "requestWindowSize", "playPreview", "pausePreview", "stopPreview",
-  "seekPreview", "setPreviewLane", "setLimitPeaks",
+  "seekPreview", "setPreviewLane", "setLimitPeaks", "setKeepTags",
 ];

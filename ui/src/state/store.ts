@@ -82,7 +82,7 @@ export function defaultSettings(theme: UiThemeWord = "light", language: UiLangua
     useTruePeakForWarning: true, enforcePeakCeiling: true, peakCeilingDb: -1, limitPeaks: false,
     processedToleranceDb: 0.5, gainMode: "track", exportVerify: "csv", exportFormat: "wav",
     exportBitDepth: "source", namingMode: "keep", outputDirectory: "",
-    followSystemTheme: true, uiTheme: theme, uiLanguage: language,
+    followSystemTheme: true, uiTheme: theme, uiLanguage: language, keepTags: true,
   };
 }
 
@@ -114,6 +114,7 @@ const PLAIN_KEYS: ReadonlyArray<keyof EntryObject> = [
   "id", "filename", "relativePath", "measuredLevelDb", "measuredAsLufs", "measuredLufsApproximate",
   "measuredPeakDb", "appliedGainDb", "predictedPeakDb", "groupKey", "groupLevelDb", "userOffsetDb",
   "excluded", "outputPath", "status", "statusMessage", "isSilentTrack", "targetLabel", "planReason",
+  "loudnessRangeLu", "maxMomentaryLufs", "maxShortTermLufs",
 ];
 
 function sameEntry(a: EntryView, b: EntryView): boolean {
@@ -375,5 +376,6 @@ function placeholderEntry(index: number): EntryObject {
     measuredLufsApproximate: false, measuredPeakDb: -100, appliedGainDb: 0, predictedPeakDb: -100,
     groupKey: "", groupLevelDb: -100, userOffsetDb: 0, excluded: false, status: "pending",
     statusMessage: "", isSilentTrack: false, targetLabel: "", planReason: "",
+    loudnessRangeLu: 0, maxMomentaryLufs: -100, maxShortTermLufs: -100,
   };
 }

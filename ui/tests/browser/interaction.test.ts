@@ -378,6 +378,7 @@ describe("target and settings", () => {
     await p.getByTestId("export-depth").getByRole("radio", { name: "24" }).click();
     await p.getByTestId("export-naming").getByRole("radio", { name: "Add a suffix" }).click();
     await p.getByTestId("export-verify").getByRole("radio", { name: "Off" }).click();
+    await p.getByTestId("keep-tags").click({ force: true });
     await p.getByTestId("browse-output").click();
     await p.getByTestId("dialog-close").click();
 
@@ -394,7 +395,7 @@ describe("target and settings", () => {
     expect(await calls(p)).toEqual([
       ["setTargetLevelDb", -16], ["removeCustomTargetDb", custom], ["setDetentSlotDb", 0, -20],
       ["setExportFormat", "flac", s.exportBitDepth], ["setExportFormat", "wav", "24"], ["setNamingMode", "suffix"],
-      ["setExportVerify", "off"], ["browseOutputDirectory"],
+      ["setExportVerify", "off"], ["setKeepTags", !s.keepTags], ["browseOutputDirectory"],
       ["setMaxGainUpDb", 12], ["setLimitPeaks", true], ["setPeakCeiling", false, s.peakCeilingDb], ["setUseTruePeakForWarning", false], ["resetAdvancedSettings"],
     ]);
   });

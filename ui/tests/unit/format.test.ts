@@ -1,10 +1,19 @@
 import { describe, expect, it } from "vitest";
 import {
-  formatDeviation, formatGain, formatLevel, formatMeasuredLevel, formatProgress, formatTarget,
+  formatDeviation, formatGain, formatLevel, formatLoudnessCourse, formatMeasuredLevel, formatProgress, formatTarget,
   parseDecimal, progressFraction, roundToStep,
 } from "../../src/lib/format";
 
 describe("number formatting", () => {
+  const labels = { loudnessRange: "LRA", maxMomentary: "M", maxShortTerm: "S" };
+  it.each([
+    [{ loudnessRangeLu: 7.26, maxMomentaryLufs: -14.04, maxShortTermLufs: -16.5 }, ["LRA 7.3 LU", "M -14.0 LUFS", "S -16.5 LUFS"]],
+    // Shorter than 3 s: no short-term window, so neither its maximum nor a range.
+    [{ loudnessRangeLu: 0, maxMomentaryLufs: -20, maxShortTermLufs: -100 }, ["M -20.0 LUFS"]],
+    // RMS mode, or shorter than 400 ms: nothing.
+    [{ loudnessRangeLu: 0, maxMomentaryLufs: -100, maxShortTermLufs: -100 }, []],
+  ])("loudness course %j reads %j", (m, parts) => expect(formatLoudnessCourse(m, labels)).toEqual(parts));
+
   it.each([
     [-23.100000381469727, "-23.1"], [-18, "-18.0"], [-99, "—"], [-100, "—"], [-98.96, "-99.0"],
     [-0.04, "0.0"], [Number.NaN, "—"],
