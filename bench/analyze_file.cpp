@@ -5,6 +5,10 @@
 //                                 the decoder alone (the same reads, nothing measured) and
 //                                 libebur128 (integrated loudness and true peak, one thread) fed
 //                                 from the same decoder when it is available; best of three each
+//                                 The loudness range and the two maxima: what computing them
+//                                 costs beside the whole LUFS + true peak analysis, and each
+//                                 figure beside libebur128's on the same files (10 minutes of
+//                                 music-like material, and Tech 3342's stepped tones)
 //   bench_analyze_file --memory   peak resident growth while measuring a one-hour stereo file
 
 #include "analysis/Analysis.h"
@@ -16,6 +20,8 @@
  #define SONALTO_HAVE_EBUR128 1
 #endif
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
@@ -79,6 +85,123 @@ double ebur128Lufs (const juce::File& file, double& truePeak)
 }
 #endif
 
+// The figures of the loudness's course from libebur128: its loudness range, and the maxima of
+// its momentary and short-term loudness read after every 100 ms once their window is full (the
+// windows Sonalto's meter steps through).
+struct Course
+{
+    double range = 0, maxMomentary = -100, maxShortTerm = -100;
+};
+
+#if SONALTO_HAVE_EBUR128
+Course ebur128Course (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    const int channels = (int) reader->numChannels;
+    const int step = (int) std::llround (reader->sampleRate * 0.1);
+    auto* state = ebur128_init ((unsigned) channels, (unsigned long) reader->sampleRate,
+                                EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_LRA);
+    juce::AudioBuffer<float> buffer (channels, step);
+    std::vector<float> interleaved ((size_t) (channels * step));
+    Course course;
+    int steps = 0;
+    for (juce::int64 p = 0; p + step <= reader->lengthInSamples; p += step)
+    {
+        reader->read (&buffer, 0, step, p, true, true);
+        for (int i = 0; i < step; ++i)
+            for (int ch = 0; ch < channels; ++ch)
+                interleaved[(size_t) (channels * i + ch)] = buffer.getSample (ch, i);
+        ebur128_add_frames_float (state, interleaved.data(), (size_t) step);
+        double m = 0, s = 0;
+        if (++steps >= 4 && ebur128_loudness_momentary (state, &m) == EBUR128_SUCCESS)
+            course.maxMomentary = std::max (course.maxMomentary, m);
+        if (steps >= 30 && ebur128_loudness_shortterm (state, &s) == EBUR128_SUCCESS)
+            course.maxShortTerm = std::max (course.maxShortTerm, s);
+    }
+    ebur128_loudness_range (state, &course.range);
+    ebur128_destroy (&state);
+    return course;
+}
+#endif
+
+// The meter fed the whole file in memory, then only its finish timed: the gating and the course
+// figures, all of what the three figures add to an analysis (the per-sample work is unchanged).
+double finishSeconds (const juce::File& file, LoudnessResult& result)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    LoudnessMeter meter ((int) reader->numChannels, reader->sampleRate);
+    juce::AudioBuffer<float> buffer ((int) reader->numChannels, 65536);
+    for (juce::int64 p = 0; p < reader->lengthInSamples; p += 65536)
+    {
+        const int n = (int) std::min<juce::int64> (65536, reader->lengthInSamples - p);
+        reader->read (&buffer, 0, n, p, true, true);
+        meter.process (buffer.getArrayOfReadPointers(), n);
+    }
+    double best = 1e9;
+    for (int i = 0; i < runs; ++i)
+    {
+        const double start = ownCpuSeconds();
+        result = meter.finish();
+        best = std::min (best, ownCpuSeconds() - start);
+    }
+    return best;
+}
+
+// Tech 3342's fourth generated signal: 20 s each at -50, -35, -20, -35 and -50 dBFS.
+bool writeSteppedTones (const juce::File& file)
+{
+    Signal signal (2);
+    for (const double dbfs : { -50.0, -35.0, -20.0, -35.0, -50.0 })
+    {
+        const auto part = sine (2, sampleRate, 20.0, 1000.0, std::pow (10.0, dbfs / 20.0));
+        for (size_t ch = 0; ch < 2; ++ch)
+            signal[ch].insert (signal[ch].end(), part[ch].begin(), part[ch].end());
+    }
+    return writeAudioFile (file, signal, sampleRate, 24);
+}
+
+// Three minutes of noise whose level jumps every 1.7 s to a random one between -45 and -10 dBFS:
+// a wide loudness range whose windows straddle the jumps in every phase.
+bool writeDynamicNoise (const juce::File& file)
+{
+    juce::Random random (0x5eed);
+    const int frames = (int) (180.0 * sampleRate);
+    const int segment = (int) (1.7 * sampleRate);
+    Signal signal (2, std::vector<float> ((size_t) frames));
+    float gain = 0.0f;
+    for (int i = 0; i < frames; ++i)
+    {
+        if (i % segment == 0)
+            gain = std::pow (10.0f, (-45.0f + 35.0f * random.nextFloat()) / 20.0f);
+        for (auto& channel : signal)
+            channel[(size_t) i] = gain * (2.0f * random.nextFloat() - 1.0f);
+    }
+    return writeAudioFile (file, signal, sampleRate, 24);
+}
+
+void printCourse (const juce::File& file, double lufsSeconds)
+{
+    LoudnessResult r;
+    const double finish = finishSeconds (file, r);
+    std::printf ("%-16s course: range %.2f LU, max momentary %.2f, max short-term %.2f LUFS",
+                 file.getFileName().toRawUTF8(), r.loudnessRange, r.maxMomentary, r.maxShortTerm);
+    if (lufsSeconds > 0)
+        std::printf ("; finish %.2f ms, %.2f%% of the LUFS + true peak analysis", finish * 1000.0, 100.0 * finish / lufsSeconds);
+    std::printf ("\n");
+#if SONALTO_HAVE_EBUR128
+    const auto ref = ebur128Course (file);
+    const double worst = std::max ({ std::abs (r.loudnessRange - ref.range), std::abs (r.maxMomentary - ref.maxMomentary),
+                                     std::abs (r.maxShortTerm - ref.maxShortTerm) });
+    std::printf ("%-16s libebur128: range %.2f LU, max momentary %.2f, max short-term %.2f LUFS; largest difference "
+                 "%.3f LU (%s 0.1)\n",
+                 "", ref.range, ref.maxMomentary, ref.maxShortTerm, worst, worst <= 0.1 ? "within" : "OUTSIDE");
+#endif
+}
+
 int runSpeed (const TempFolder& temp)
 {
     const double seconds = 600.0;
@@ -104,6 +227,7 @@ int runSpeed (const TempFolder& temp)
         std::printf ("%-4s LUFS + true peak : %7.1f s of audio per CPU-second  (%.2f LUFS, %.2f dBTP; %.2fx the "
                      "decoder's time)\n",
                      name.toRawUTF8(), lufsSpeed, m.lufs, m.peakDb, decodeSpeed / lufsSpeed);
+        printCourse (file, seconds / lufsSpeed);
         const double rmsSpeed = audioSecondsPerCpuSecond (seconds, [&] { m = analyzeFile (formats, file, rms); });
         std::printf ("%-4s RMS, sample peak : %7.1f s of audio per CPU-second  (%.2f dBFS)\n", name.toRawUTF8(),
                      rmsSpeed, m.rmsDbfs);
@@ -115,6 +239,14 @@ int runSpeed (const TempFolder& temp)
                      name.toRawUTF8(), refSpeed, lufsRef, 20 * std::log10 (tpRef), lufsSpeed / refSpeed);
 #endif
     }
+    const auto steps = temp.file ("tech3342-steps.wav");
+    if (! writeSteppedTones (steps))
+        return 1;
+    printCourse (steps, 0.0);
+    const auto dynamic = temp.file ("dynamic-noise.wav");
+    if (! writeDynamicNoise (dynamic))
+        return 1;
+    printCourse (dynamic, 0.0);
     return 0;
 }
 

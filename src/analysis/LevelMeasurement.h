@@ -26,8 +26,8 @@ struct LevelMeasurement
     double limiterReductionDb = 0.0; // a render through the limiter: its largest gain reduction
     double limitedShare = 0.0;       // and the share of the time it reduced the gain, 0..1
     double loudnessRangeLu = 0.0;     // LUFS mode: EBU Tech 3342 loudness range, else 0
-    double maxMomentaryLufs = -100.0; // LUFS mode: loudest 400 ms, else -100
-    double maxShortTermLufs = -100.0; // LUFS mode: loudest 3 s, else -100
+    double maxMomentaryLufs = LevelFloor::silenceDb; // LUFS mode: loudest 400 ms, else -100
+    double maxShortTermLufs = LevelFloor::silenceDb; // LUFS mode: loudest 3 s, else -100
     std::vector<float> waveform; // 512 values in 0..1 when requested
     SourceStamp source;          // the file as it was read
 

@@ -17,8 +17,8 @@ struct LoudnessResult
 
     // Figures of the loudness's course, measured whether or not the gates leave a loudness.
     double loudnessRange = 0.0;   // LU after EBU Tech 3342; 0 without a 3 s window above the gates
-    double maxMomentary = -100.0; // loudest 400 ms window, LUFS; -100 when shorter than 400 ms
-    double maxShortTerm = -100.0; // loudest 3 s window, LUFS; -100 when shorter than 3 s
+    double maxMomentary = LevelFloor::silenceDb; // loudest 400 ms window, LUFS; -100 when shorter than 400 ms
+    double maxShortTerm = LevelFloor::silenceDb; // loudest 3 s window, LUFS; -100 when shorter than 3 s
 };
 
 /**

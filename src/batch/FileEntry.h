@@ -38,8 +38,8 @@ struct FileEntry
     std::vector<float> waveformPeaks;    // overview copied from the measurement, 0..1
     SourceStamp measuredSource;          // the source as it was measured: a later change fails the entry
     double loudnessRangeLu = 0.0;        // loudness mode: EBU Tech 3342 range, else 0
-    double maxMomentaryLufs = -100.0;    // loudness mode: loudest 400 ms, else -100
-    double maxShortTermLufs = -100.0;    // loudness mode: loudest 3 s, else -100
+    double maxMomentaryLufs = LevelFloor::silenceDb;    // loudness mode: loudest 400 ms, else -100
+    double maxShortTermLufs = LevelFloor::silenceDb;    // loudness mode: loudest 3 s, else -100
 
     /** Puts both checks into their reset state and forgets the exported file. */
     void resetChecks()

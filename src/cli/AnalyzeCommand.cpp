@@ -155,9 +155,9 @@ juce::String flagsOf (const LevelMeasurement& m)
 // Loudness range and the two maxima; "-" where the file is too short for the window.
 juce::StringArray courseCells (const LevelMeasurement& m)
 {
-    const bool hasShortTerm = m.maxShortTermLufs > -100.0;
+    const bool hasShortTerm = hasLevel (m.maxShortTermLufs);
     return { hasShortTerm ? juce::String (m.loudnessRangeLu, 1) + " LU" : juce::String ("-"),
-             m.maxMomentaryLufs > -100.0 ? formatDb (m.maxMomentaryLufs) + " LUFS" : juce::String ("-"),
+             hasLevel (m.maxMomentaryLufs) ? formatDb (m.maxMomentaryLufs) + " LUFS" : juce::String ("-"),
              hasShortTerm ? formatDb (m.maxShortTermLufs) + " LUFS" : juce::String ("-") };
 }
 
