@@ -198,6 +198,7 @@ WebAppBridge::NativeFunctionList WebAppBridge::nativeFunctions()
               done (preview.setPreviewLane (text (args, 0), laneArgument (args)));
           } },
         { "setLimitPeaks", thenTrue ([] (WebAppBridge&, AppController& c, const Args& args) { c.setLimitPeaks (flag (args, 0, false)); }) },
+        { "setKeepTags", thenTrue ([] (WebAppBridge&, AppController& c, const Args& args) { c.setKeepTags (flag (args, 0, true)); }) },
     };
 
     NativeFunctionList functions;

@@ -22,7 +22,7 @@ TEST_F (NativeFunctions, AreRegisteredInTheProtocolOrder)
                "setExportFormat setExportVerify setSilenceThresholdDbfs setMaxGainUpDb setMaxGainDownDb "
                "setUseTruePeakForWarning setPeakCeiling setNamingMode openExternalUrl sendFeedback checkForUpdates "
                "skipUpdateVersion getNativeChromeMetrics requestWindowSize playPreview pausePreview stopPreview "
-               "seekPreview setPreviewLane setLimitPeaks");
+               "seekPreview setPreviewLane setLimitPeaks setKeepTags");
 }
 
 TEST (NativeArguments, ConversionsFollowTheVarRules)
@@ -82,6 +82,8 @@ TEST_F (NativeFunctions, SettingsCommandsReadTheirWordsAndNumbers)
         { "setPeakCeiling", { true, -3 }, [] (const AppSettings& s) { return s.peakCeilingDb == -3.0f; }, "an integer level" },
         { "setPeakCeiling", { false }, [] (const AppSettings& s) { return ! s.enforcePeakCeiling && s.peakCeilingDb == -3.0f; }, "flag only" },
         { "setNamingMode", { "suffix" }, [] (const AppSettings& s) { return s.namingMode == 1; }, "suffix" },
+        { "setKeepTags", { false }, [] (const AppSettings& s) { return ! s.keepTags; }, "tags off" },
+        { "setKeepTags", {}, [] (const AppSettings& s) { return s.keepTags; }, "default on" },
         { "setGainMode", { "group" }, [] (const AppSettings& s) { return s.gainMode == 1; }, "group" },
         { "setMaxGainUpDb", {}, [] (const AppSettings& s) { return s.maxGainUpDb == 24.0f; }, "default 24" },
         { "setDetentSlotDb", { 1.9, -14 }, [] (const AppSettings& s) { return s.detentSlotsLufs[1] == -14.0f; }, "slot truncated, in the loudness mode set above" },
