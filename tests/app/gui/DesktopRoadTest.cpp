@@ -64,7 +64,9 @@ TEST_F (DesktopRoad, DropAnalyseTargetAuditionProcessExportReveal)
         << "and went with the drop";
     ASSERT_TRUE (MessageThread::waitFor ([this] { return window->getMainComponent()->getController().hasBatch(); }, 20000));
     ASSERT_TRUE (waitIdle());
-    ASSERT_TRUE (waitForPage ("document.querySelectorAll('[data-testid^=\"level-\"]').length === 3"));
+    // The level values (level-<id>), not their cells (level-cell-<id>).
+    ASSERT_TRUE (waitForPage ("[...document.querySelectorAll('[data-testid^=\"level-\"]')]"
+                              ".filter (e => /^level-[0-9]+$/.test (e.dataset.testid)).length === 3"));
     EXPECT_EQ (onController ([] (AppController& c) { return c.statusLevel(); }), StatusLevel::idle);
     EXPECT_TRUE (testLogFile().loadFileAsString().contains ("alert:multichannel_skipped")) << "the three-channel file was refused with its notice";
     std::vector<double> levels;
