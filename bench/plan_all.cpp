@@ -36,7 +36,7 @@ std::vector<FileEntry> makeBatch (int entries, int groups)
 AppSettings settingsFor (int gainMode)
 {
     AppSettings s;
-    s.targetMode = AppSettings::modeLufs;
+    s.targetMode = TargetMode::lufs;
     s.gainMode = gainMode;
     return s;
 }

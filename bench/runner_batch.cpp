@@ -37,7 +37,7 @@ std::vector<FileEntry> makeBatch (const TempFolder& temp, int entries)
 double analyseSeconds (int maxWorkers, const std::vector<FileEntry>& batch)
 {
     AppSettings settings;
-    settings.targetMode = AppSettings::modeLufs;
+    settings.targetMode = TargetMode::lufs;
     BackgroundJobRunner runner (maxWorkers);
     bool finished = false;
     const double start = juce::Time::getMillisecondCounterHiRes();

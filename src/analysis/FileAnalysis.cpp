@@ -44,7 +44,7 @@ void measure (juce::AudioFormatReader& reader, const AnalysisOptions& options, L
     const int numChannels = (int) reader.numChannels;
     const juce::int64 length = reader.lengthInSamples;
     const double threshold = silenceThresholdLinear (options.silenceThresholdDbfs);
-    const bool lufsMode = options.mode == 1;
+    const bool lufsMode = options.mode == TargetMode::lufs;
 
     Meters meters { SampleLevelStats (length, options.collectWaveform ? 512 : 0),
                     TruePeakMeter (numChannels, options.measureTruePeak ? reader.sampleRate : 0.0),

@@ -3,6 +3,7 @@
 #include "batch/LevelFloor.h"
 #include "batch/MeasurementFailure.h"
 #include "batch/SourceStamp.h"
+#include "settings/SettingsChoices.h"
 
 #include <juce_core/juce_core.h>
 
@@ -42,7 +43,7 @@ struct LevelMeasurement
 struct AnalysisOptions
 {
     float silenceThresholdDbfs = -60.0f;
-    int mode = 1; // 1 = LUFS, anything else = RMS
+    TargetMode mode = TargetMode::lufs;
     bool measureTruePeak = true;
     double gainLinear = 1.0;
     bool limitPeaks = false;      // after the gain, the true-peak limiter holds this ceiling

@@ -31,7 +31,7 @@ juce::String jobKindWord (JobKind kind)
     return wordAt (words, (int) kind, "none");
 }
 
-juce::String targetModeWord (int mode) { return mode == 1 ? "lufs" : "rms"; }
+juce::String targetModeWord (TargetMode mode) { return mode == TargetMode::lufs ? "lufs" : "rms"; }
 
 juce::String gainModeWord (int mode) { return mode == 1 ? "group" : "track"; }
 

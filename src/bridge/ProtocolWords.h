@@ -3,6 +3,7 @@
 #include "batch/EntryStatus.h"
 #include "controller/JobKind.h"
 #include "controller/StatusLevel.h"
+#include "settings/SettingsChoices.h"
 
 #include <juce_core/juce_core.h>
 
@@ -13,7 +14,7 @@
 juce::String entryStatusWord (EntryStatus);   // "pending" … "failed"; other: "pending"
 juce::String statusLevelWord (StatusLevel);   // "busy", "warning", "error"; other: "idle"
 juce::String jobKindWord (JobKind);           // "import", "analyze", "preview", "export"; other: "none"
-juce::String targetModeWord (int mode);       // 1 "lufs", other "rms"
+juce::String targetModeWord (TargetMode);     // "rms", "lufs"; other: "rms"
 juce::String gainModeWord (int mode);         // 1 "group", other "track"
 juce::String exportVerifyWord (int mode);     // 1 "verify", 2 "csv", other "off"
 juce::String exportFormatWord (int format);   // 1 "flac", 2 "aiff", other "wav"

@@ -51,9 +51,9 @@ juce::String parseArguments (const juce::StringArray& args, AnalyzeRequest& requ
         else if (a == "--")
             optionsEnded = true;
         else if (a == "--lufs")
-            request.options.mode = 1;
+            request.options.mode = TargetMode::lufs;
         else if (a == "--rms")
-            request.options.mode = 0;
+            request.options.mode = TargetMode::rms;
         else if (a == "--no-true-peak")
             request.options.measureTruePeak = false;
         else if (a == "--json")
@@ -163,7 +163,7 @@ juce::StringArray courseCells (const LevelMeasurement& m)
 
 void printTable (const AnalyzeRequest& request, const std::vector<LevelMeasurement>& results, std::ostream& out)
 {
-    const bool lufs = request.options.mode == 1;
+    const bool lufs = request.options.mode == TargetMode::lufs;
     const juce::String peakHeading = request.options.measureTruePeak ? "True peak" : "Peak";
     std::vector<juce::StringArray> rows;
     juce::StringArray heading { "File", lufs ? "Loudness" : "RMS level", "Sample peak", peakHeading };

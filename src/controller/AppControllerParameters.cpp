@@ -141,7 +141,7 @@ void AppController::setLoudnessMode (bool lufs)
     if (isBusy())
         return;
     auto s = settings();
-    const int mode = lufs ? AppSettings::modeLufs : AppSettings::modeRms;
+    const auto mode = lufs ? TargetMode::lufs : TargetMode::rms;
     if (mode == s.targetMode)
         return;
     s.targetMode = mode;

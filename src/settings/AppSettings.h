@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/SettingsChoices.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -8,7 +10,7 @@
 /**
     Every persisted user setting with its default. A plain value: the controller holds the live copy
     (message thread, under its lock) and every job works on a snapshot of its own.
-    Integer choices keep the stored integer's meaning: for each, only the listed values count.
+    Choices keep the stored integer's meaning: for each, only the listed values count.
 */
 struct AppSettings
 {
@@ -37,7 +39,6 @@ struct AppSettings
     static constexpr int maxExportBitDepth = 3;
 
     // Values of the integer choices.
-    static constexpr int modeRms = 0, modeLufs = 1;
     static constexpr int namingKeep = 0, namingSuffix = 1;
     static constexpr int gainPerTrack = 0, gainPerGroup = 1;
     static constexpr int verifyOff = 0, verifyMeasure = 1, verifyCsv = 2;
@@ -49,7 +50,7 @@ struct AppSettings
     /** Whether renders run the true-peak limiter: only with the ceiling enforced and the limiter on. */
     bool limitsPeaks() const noexcept { return enforcePeakCeiling && limitPeaks; }
 
-    int targetMode = modeRms;                 // 1 = LUFS, else RMS
+    TargetMode targetMode = TargetMode::rms;
     float targetRmsDbfs = -18.0f;
     float targetLufs = -23.0f;
     std::array<float, 3> detentSlotsRms = defaultDetentSlotsRms;
@@ -77,7 +78,7 @@ struct AppSettings
     bool followSystemTheme = true;
     int uiLanguage = languageChinese;         // 1 = English, else Chinese
 
-    bool isLufsMode() const noexcept { return targetMode == modeLufs; }
+    bool isLufsMode() const noexcept { return targetMode == TargetMode::lufs; }
 
     /** The target of the current mode: targetLufs in loudness mode, else targetRmsDbfs. */
     float activeTarget() const noexcept { return isLufsMode() ? targetLufs : targetRmsDbfs; }

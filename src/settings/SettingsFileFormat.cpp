@@ -63,10 +63,18 @@ bool readBool (const juce::PropertySet& p, const char* key, bool fallback)
     return value ? *value != 0 : fallback;
 }
 
-// An integer choice where only `chosen` means something: every other value is `otherwise`.
-int readChoice (const juce::PropertySet& p, const char* key, int chosen, int otherwise)
+// The number a choice is stored as: an enumeration's own number, an integer choice as it is.
+template <typename Choice>
+int storedValue (Choice choice)
 {
-    return readInt (p, key, otherwise) == chosen ? chosen : otherwise;
+    return static_cast<int> (choice);
+}
+
+// A choice where only `chosen` means something: every other stored value is `otherwise`.
+template <typename Choice>
+Choice readChoice (const juce::PropertySet& p, const char* key, Choice chosen, Choice otherwise)
+{
+    return readInt (p, key, storedValue (otherwise)) == storedValue (chosen) ? chosen : otherwise;
 }
 
 juce::String readFolder (const juce::PropertySet& p, const char* key)
@@ -81,11 +89,11 @@ void readTargets (const juce::PropertySet& p, AppSettings& s)
 {
     s.targetRmsDbfs = std::clamp (readFloat (p, "targetRmsDbfs", s.targetRmsDbfs), AppSettings::minTargetDb, AppSettings::maxTargetDb);
     s.targetLufs = std::clamp (readFloat (p, "targetLufs", s.targetLufs), AppSettings::minTargetDb, AppSettings::maxTargetDb);
-    s.targetMode = readChoice (p, "targetMode", AppSettings::modeLufs, AppSettings::modeRms);
+    s.targetMode = readChoice (p, "targetMode", TargetMode::lufs, TargetMode::rms);
     s.detentSlotsRms = readDetentSlots (p.getValue ("detentSlotsRms"), AppSettings::defaultDetentSlotsRms);
     s.detentSlotsLufs = readDetentSlots (p.getValue ("detentSlotsLufs"), AppSettings::defaultDetentSlotsLufs);
-    s.customTargetsRms = readCustomTargets (p.getValue ("customTargetsRms"), AppSettings::modeRms);
-    s.customTargetsLufs = readCustomTargets (p.getValue ("customTargetsLufs"), AppSettings::modeLufs);
+    s.customTargetsRms = readCustomTargets (p.getValue ("customTargetsRms"), TargetMode::rms);
+    s.customTargetsLufs = readCustomTargets (p.getValue ("customTargetsLufs"), TargetMode::lufs);
 }
 
 void readLevelling (const juce::PropertySet& p, AppSettings& s)
@@ -132,7 +140,7 @@ void writeSettings (const AppSettings& s, juce::PropertySet& p)
 {
     p.setValue ("targetRmsDbfs", (double) s.targetRmsDbfs);
     p.setValue ("targetLufs", (double) s.targetLufs);
-    p.setValue ("targetMode", s.targetMode);
+    p.setValue ("targetMode", storedValue (s.targetMode));
     p.setValue ("detentSlotsRms", formatTargetList (s.detentSlotsRms));
     p.setValue ("detentSlotsLufs", formatTargetList (s.detentSlotsLufs));
     p.setValue ("customTargetsRms", formatTargetList (s.customTargetsRms));

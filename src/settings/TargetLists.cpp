@@ -38,7 +38,7 @@ std::array<float, 3> readDetentSlots (const juce::String& text, const std::array
     return { kept[0], kept[1], kept[2] };
 }
 
-std::vector<float> readCustomTargets (const juce::String& text, int mode)
+std::vector<float> readCustomTargets (const juce::String& text, TargetMode mode)
 {
     std::vector<float> list;
     for (auto v : readItems (text))

@@ -14,7 +14,7 @@ std::array<float, 3> readDetentSlots (const juce::String& text, const std::array
 
 /** Reads a comma-separated list of custom targets of a mode: each item normalised, built-in targets
     and near-duplicates dropped, reading stopped at 16 values, the result sorted descending. */
-std::vector<float> readCustomTargets (const juce::String& text, int mode);
+std::vector<float> readCustomTargets (const juce::String& text, TargetMode mode);
 
 /** The values with one decimal each, joined by ",". */
 juce::String formatTargetList (std::span<const float> values);

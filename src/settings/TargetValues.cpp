@@ -18,9 +18,9 @@ bool isSameTarget (float a, float b) noexcept
     return std::abs (a - b) <= AppSettings::sameValueToleranceDb;
 }
 
-bool isBuiltInTarget (float db, int mode) noexcept
+bool isBuiltInTarget (float db, TargetMode mode) noexcept
 {
-    const auto& targets = mode == AppSettings::modeLufs ? AppSettings::builtInTargetsLufs
-                                                        : AppSettings::builtInTargetsRms;
+    const auto& targets = mode == TargetMode::lufs ? AppSettings::builtInTargetsLufs
+                                                   : AppSettings::builtInTargetsRms;
     return std::any_of (targets.begin(), targets.end(), [db] (float t) { return isSameTarget (db, t); });
 }

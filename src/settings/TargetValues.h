@@ -12,6 +12,5 @@ float normaliseTargetDb (float db) noexcept;
 /** Whether two targets count as the same value (within 0.001 dB). */
 bool isSameTarget (float a, float b) noexcept;
 
-/** Whether the value lies within 0.001 dB of one of the six built-in targets of the mode
-    (1 = LUFS, any other value = RMS). */
-bool isBuiltInTarget (float db, int mode) noexcept;
+/** Whether the value lies within 0.001 dB of one of the six built-in targets of the mode. */
+bool isBuiltInTarget (float db, TargetMode mode) noexcept;

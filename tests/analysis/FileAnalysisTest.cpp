@@ -29,7 +29,7 @@ protected:
     AnalysisOptions rms() const
     {
         AnalysisOptions o;
-        o.mode = 0;
+        o.mode = TargetMode::rms;
         return o;
     }
 
@@ -141,7 +141,7 @@ TEST_F (FileAnalysisTest, SilenceAndTheThreshold)
     // Peak a little under -60 dBFS: silent in both modes, even though it would pass the -70 LKFS gate.
     ASSERT_TRUE (writeAudioFile (temp.file ("quiet.wav"), sine (1, 44100, 2.0, 1000.0, 0.00095), 44100, 24));
 
-    for (int mode : { 0, 1 })
+    for (const auto mode : { TargetMode::rms, TargetMode::lufs })
     {
         AnalysisOptions o;
         o.mode = mode;
@@ -173,7 +173,7 @@ TEST_F (FileAnalysisTest, SilenceAndTheThreshold)
         EXPECT_TRUE (quiet.valid);
     }
 
-    o.mode = 1;
+    o.mode = TargetMode::lufs;
     const auto lufsZeros = measure (temp.file ("zeros.wav"), o);
     EXPECT_TRUE (lufsZeros.silent());
     EXPECT_EQ (measurementFailureText (lufsZeros.failure), "No audio above LUFS absolute gate (-70 LKFS)");
@@ -326,7 +326,7 @@ TEST (AnalysisOptionsFor, TakesTheMeasuringSettingsAndLeavesTheRestAtDefaults)
     for (const bool lufs : { false, true })
     {
         AppSettings s;
-        s.targetMode = lufs ? AppSettings::modeLufs : AppSettings::modeRms;
+        s.targetMode = lufs ? TargetMode::lufs : TargetMode::rms;
         s.silenceThresholdDbfs = -47.5f;
         s.useTruePeakForWarning = ! lufs;
         const auto o = analysisOptionsFor (s);
@@ -356,7 +356,7 @@ TEST_F (FileAnalysisTest, AFileEndingBeforeItsHeaderLengthIsRefusedNeverPaddedWi
     keepFirstBytes (temp.file ("cut.aif"), 500000);
     setWavDataSize (temp.file ("short.wav"), 0x7FFF0000); // would read as 3 hours, nearly all zeros
 
-    for (int mode : { 0, 1 })
+    for (const auto mode : { TargetMode::rms, TargetMode::lufs })
     {
         AnalysisOptions o;
         o.mode = mode;
@@ -442,9 +442,9 @@ TEST_F (FileAnalysisTest, NonFiniteSamplesFailTheMeasurementAndLeaveNoNonNumber)
         auto signal = sine (2, 44100, 2.0, 440.0, 0.25);
         signal[1][30000] = c.value;
         ASSERT_TRUE (writeAudioFile (temp.file (c.name), signal, 44100, 32));
-        for (int mode : { 0, 1 })
+        for (const auto mode : { TargetMode::rms, TargetMode::lufs })
         {
-            SCOPED_TRACE (juce::String (c.name) + " mode " + juce::String (mode));
+            SCOPED_TRACE (juce::String (c.name) + " mode " + juce::String ((int) mode));
             AnalysisOptions o;
             o.mode = mode;
             const auto m = measure (temp.file (c.name), o);

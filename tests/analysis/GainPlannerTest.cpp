@@ -18,7 +18,7 @@ protected:
     static AppSettings lufsSettings (int gainMode = AppSettings::gainPerTrack)
     {
         AppSettings s;
-        s.targetMode = AppSettings::modeLufs;
+        s.targetMode = TargetMode::lufs;
         s.targetLufs = -23.0f;
         s.gainMode = gainMode;
         return s;
@@ -462,7 +462,7 @@ TEST_F (GainPlannerTest, AValidMeasurementWithoutALevelGetsNoProvisionalPlan)
         {
             SCOPED_TRACE (juce::String (level) + " " + juce::String (gainMode));
             auto s = lufsSettings (gainMode);
-            s.targetMode = AppSettings::modeRms;
+            s.targetMode = TargetMode::rms;
             s.silenceThresholdDbfs = -120.0f;
             LevelMeasurement m;
             m.valid = true;

@@ -102,7 +102,7 @@ TEST_F (LevelVerdictTest, MessageFollowsTheUiLanguage)
 {
     setCurrentUiLanguage (AppSettings::languageChinese);
     AppSettings s;
-    s.targetMode = AppSettings::modeLufs;
+    s.targetMode = TargetMode::lufs;
     EXPECT_EQ (makeLevelCheck (result (true, -21.6, 0.5, 3), s).message,
                juce::String::fromUTF8 ("偏离目标 +1.4 dB，峰值超上限，削波"));
 }
@@ -123,7 +123,7 @@ TEST_F (OffTargetTextTest, SignAndOneDecimal)
 TEST_F (LevelVerdictTest, AMissKeepsThePlansReasonBesideItsDeviation)
 {
     AppSettings s;
-    s.targetMode = AppSettings::modeLufs;
+    s.targetMode = TargetMode::lufs;
     s.targetLufs = -16.0f;
     const juce::String reason ("Gain clamped");
     const auto join = juce::String::fromUTF8 (Words::messageJoin);

@@ -181,7 +181,7 @@ public:
         unsetenv ("SONALTO_TEST_MODE"); // no alerts into the test log
         AppSettings initial;
         initial.uiLanguage = uiLanguage;
-        initial.targetMode = AppSettings::modeLufs;
+        initial.targetMode = TargetMode::lufs;
         initial.customTargetsLufs = { -19.5f, -31.0f };
         initial.followSystemTheme = false;
         initial.uiTheme = AppSettings::themeLight;

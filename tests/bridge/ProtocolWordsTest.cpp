@@ -17,7 +17,7 @@ TEST (ProtocolWords, EveryValueHasItsWordAndOthersTheLastWord)
         { "status level", [] (int v) { return statusLevelWord ((StatusLevel) v); }, { "idle", "idle", "busy", "warning", "error", "idle" } },
         { "job kind", [] (int v) { return jobKindWord ((JobKind) v); },
           { "none", "none", "import", "analyze", "preview", "export", "none" } },
-        { "target mode", targetModeWord, { "rms", "rms", "lufs", "rms" } },
+        { "target mode", [] (int v) { return targetModeWord ((TargetMode) v); }, { "rms", "rms", "lufs", "rms" } },
         { "gain mode", gainModeWord, { "track", "track", "group", "track" } },
         { "export verification", exportVerifyWord, { "off", "off", "verify", "csv", "off" } },
         { "export format", exportFormatWord, { "wav", "wav", "flac", "aiff", "wav" } },

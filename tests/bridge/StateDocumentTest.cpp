@@ -33,7 +33,7 @@ StateReadings fixedReadings()
     r.lastExport.exportFolder = "/home/user/Music/Album/Album_leveled_-23.1LUFS";
     r.appVersion = "0.8.3";
     auto& s = r.settings;
-    s.targetMode = AppSettings::modeLufs;
+    s.targetMode = TargetMode::lufs;
     s.targetLufs = -23.1f;
     s.customTargetsLufs = { -19.5f, -31.0f };
     s.maxGainDownDb = 12.5f;

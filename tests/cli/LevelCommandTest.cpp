@@ -117,7 +117,7 @@ TEST_F (LevelFixture, ExportsTheMirroredTreeInTheChosenFormatAtTheTarget)
 
 TEST_F (LevelFixture, SavedSettingsAreTheDefaultsAndAreNeverWrittenBack)
 {
-    userSettings.targetMode = AppSettings::modeLufs;
+    userSettings.targetMode = TargetMode::lufs;
     userSettings.targetLufs = -16.0f;
     userSettings.namingMode = AppSettings::namingSuffix;
     userSettings.exportFormat = AppSettings::formatFlac;
@@ -149,7 +149,7 @@ TEST_F (LevelFixture, SavedSettingsAreTheDefaultsAndAreNeverWrittenBack)
 
 TEST_F (LevelFixture, KeepTagsOptionsOverrideTheSavedSettingAndEntriesCarryTheLoudnessCourse)
 {
-    userSettings.targetMode = AppSettings::modeLufs;
+    userSettings.targetMode = TargetMode::lufs;
     userSettings.keepTags = false;
     saveUserSettings();
     makeAlbum();

@@ -488,7 +488,7 @@ TEST_F (AppControllerJobsTest, NoLevelInRmsModeIsSilenceAtTheLowestThresholds)
         tone ("a.wav");
         silentFile ("zeros.wav");
         tone ("faint.wav", std::sqrt (2.0) * std::pow (10.0, -99.5 / 20.0));
-        initialSettings.targetMode = AppSettings::modeRms;
+        initialSettings.targetMode = TargetMode::rms;
         initialSettings.silenceThresholdDbfs = threshold;
         initialSettings.exportVerify = AppSettings::verifyMeasure;
         makeController();

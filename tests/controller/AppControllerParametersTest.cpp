@@ -99,7 +99,7 @@ const Row rows[] = {
       .consequence = Consequence::remeasure,
       .expect =
           [] (const AppSettings& s, const std::vector<FileEntry>& e, auto&) {
-              EXPECT_EQ (s.targetMode, AppSettings::modeLufs);
+              EXPECT_EQ (s.targetMode, TargetMode::lufs);
               EXPECT_TRUE (s.useTruePeakForWarning);
               EXPECT_TRUE (e[0].measuredAsLufs);
               EXPECT_EQ (e[0].targetLabel, "-23.0 LUFS");
@@ -110,7 +110,7 @@ const Row rows[] = {
       .consequence = Consequence::remeasure,
       .expect =
           [] (const AppSettings& s, const std::vector<FileEntry>& e, auto&) {
-              EXPECT_EQ (s.targetMode, AppSettings::modeRms);
+              EXPECT_EQ (s.targetMode, TargetMode::rms);
               EXPECT_TRUE (s.useTruePeakForWarning);
               EXPECT_FALSE (e[1].measuredAsLufs);
               EXPECT_EQ (e[1].targetLabel, "-18.0 RMS");

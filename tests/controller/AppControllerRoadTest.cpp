@@ -32,7 +32,7 @@ protected:
         juce::AudioFormatManager formats;
         registerAudioFormats (formats);
         AnalysisOptions options;
-        options.mode = AppSettings::modeRms;
+        options.mode = TargetMode::rms;
         const auto m = analyzeFile (formats, f, options);
         EXPECT_TRUE (m.valid) << f.getFullPathName();
         return m.rmsDbfs;

@@ -58,7 +58,7 @@ TEST (ParameterValues, TheActiveFieldsFollowTheMode)
     EXPECT_EQ (s.targetRmsDbfs, -21.0f);
     EXPECT_EQ (s.detentSlotsRms[0], -22.0f);
     EXPECT_EQ (s.customTargetsRms.size(), 1u);
-    s.targetMode = AppSettings::modeLufs;
+    s.targetMode = TargetMode::lufs;
     activeTarget (s) = -14.0f;
     EXPECT_EQ (s.targetLufs, -14.0f);
     EXPECT_EQ (&activeDetentSlots (s), &s.detentSlotsLufs);

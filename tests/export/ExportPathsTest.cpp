@@ -18,7 +18,7 @@ FileEntry entryAt (const juce::String& path, const juce::String& relativePath,
 AppSettings keptNameAsWav()
 {
     AppSettings settings;
-    settings.targetMode = AppSettings::modeLufs;
+    settings.targetMode = TargetMode::lufs;
     settings.targetLufs = -23.0f;
     settings.namingMode = AppSettings::namingKeep;
     settings.exportFormat = AppSettings::formatWav;

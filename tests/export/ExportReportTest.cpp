@@ -105,7 +105,7 @@ std::vector<FileEntry> batch()
 AppSettings lufsSettings()
 {
     AppSettings settings;
-    settings.targetMode = AppSettings::modeLufs;
+    settings.targetMode = TargetMode::lufs;
     settings.targetLufs = -23.0f;
     settings.peakCeilingDb = -1.0f;
     settings.enforcePeakCeiling = true;
@@ -158,7 +158,7 @@ TEST_F (ExportReportTest, OtherModesUnitsAndLanguage)
 {
     setCurrentUiLanguage (AppSettings::languageEnglish);
     auto settings = lufsSettings();
-    settings.targetMode = AppSettings::modeRms;
+    settings.targetMode = TargetMode::rms;
     settings.targetRmsDbfs = -18.0f;
     settings.enforcePeakCeiling = false;
     settings.useTruePeakForWarning = false;

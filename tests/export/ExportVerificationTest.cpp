@@ -14,7 +14,7 @@ protected:
     AppSettings rmsSettings (int verify = AppSettings::verifyCsv) const
     {
         AppSettings settings;
-        settings.targetMode = AppSettings::modeRms;
+        settings.targetMode = TargetMode::rms;
         settings.targetRmsDbfs = -9.0f;
         settings.useTruePeakForWarning = false;
         settings.enforcePeakCeiling = false;

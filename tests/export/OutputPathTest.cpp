@@ -12,7 +12,7 @@ struct PathCase
     const char* relativePath; // the source lies at music / relativePath, imported from music/Album
     int namingMode;
     int format;
-    int targetMode;
+    TargetMode targetMode;
     float target;
     bool withOutputDirectory; // then the export goes under out/
     const char* expected;     // relative to the temp folder
@@ -31,7 +31,7 @@ TEST_P (OutputPathTest, FollowsTheNamingRules)
     settings.namingMode = c.namingMode;
     settings.exportFormat = c.format;
     settings.targetMode = c.targetMode;
-    (c.targetMode == AppSettings::modeLufs ? settings.targetLufs : settings.targetRmsDbfs) = c.target;
+    (c.targetMode == TargetMode::lufs ? settings.targetLufs : settings.targetRmsDbfs) = c.target;
     if (c.withOutputDirectory)
         settings.outputDirectory = temp.file ("out").getFullPathName();
 
@@ -48,29 +48,29 @@ INSTANTIATE_TEST_SUITE_P (
     Cases, OutputPathTest,
     ::testing::Values (
         PathCase { "SuffixInSubFolder", "Sub/take.wav", AppSettings::namingSuffix, AppSettings::formatWav,
-                   AppSettings::modeLufs, -23.0f, false, "music/Album/Album_leveled_-23.0LUFS/Sub/take_leveled.wav" },
-        PathCase { "KeptNameAtTop", "take.wav", AppSettings::namingKeep, AppSettings::formatWav, AppSettings::modeLufs,
+                   TargetMode::lufs, -23.0f, false, "music/Album/Album_leveled_-23.0LUFS/Sub/take_leveled.wav" },
+        PathCase { "KeptNameAtTop", "take.wav", AppSettings::namingKeep, AppSettings::formatWav, TargetMode::lufs,
                    -23.0f, false, "music/Album/Album_leveled_-23.0LUFS/take.wav" },
         PathCase { "DeeperFolders", "A/B/song.aif", AppSettings::namingKeep, AppSettings::formatFlac,
-                   AppSettings::modeRms, -18.5f, false, "music/Album/Album_leveled_-18.5RMS/A/B/song.flac" },
+                   TargetMode::rms, -18.5f, false, "music/Album/Album_leveled_-18.5RMS/A/B/song.flac" },
         // A backslash is part of a Linux file name, not a folder: the file stays at its level.
         PathCase { "BackslashInAName", "Sub/back\\slash.wav", AppSettings::namingKeep, AppSettings::formatWav,
-                   AppSettings::modeRms, -18.5f, false, "music/Album/Album_leveled_-18.5RMS/Sub/back\\slash.wav" },
+                   TargetMode::rms, -18.5f, false, "music/Album/Album_leveled_-18.5RMS/Sub/back\\slash.wav" },
         PathCase { "LeadingSlashOnly", "/x.flac", AppSettings::namingSuffix, AppSettings::formatAiff,
-                   AppSettings::modeRms, -20.0f, false, "music/Album/Album_leveled_-20.0RMS/x_leveled.aiff" },
+                   TargetMode::rms, -20.0f, false, "music/Album/Album_leveled_-20.0RMS/x_leveled.aiff" },
         PathCase { "OutputDirectory", "Sub/take.wav", AppSettings::namingKeep, AppSettings::formatWav,
-                   AppSettings::modeLufs, -14.0f, true, "out/Album_leveled_-14.0LUFS/Sub/take.wav" },
+                   TargetMode::lufs, -14.0f, true, "out/Album_leveled_-14.0LUFS/Sub/take.wav" },
         PathCase { "NameWithoutDot", "Sub/take", AppSettings::namingKeep, AppSettings::formatWav,
-                   AppSettings::modeLufs, 0.0f, false, "music/Album/Album_leveled_0.0LUFS/Sub/take.wav" },
+                   TargetMode::lufs, 0.0f, false, "music/Album/Album_leveled_0.0LUFS/Sub/take.wav" },
         PathCase { "DotsInName", "v1.2.final.WAV", AppSettings::namingSuffix, AppSettings::formatWav,
-                   AppSettings::modeLufs, -23.0f, false, "music/Album/Album_leveled_-23.0LUFS/v1.2.final_leveled.wav" }),
+                   TargetMode::lufs, -23.0f, false, "music/Album/Album_leveled_-23.0LUFS/v1.2.final_leveled.wav" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (OutputPath, APathEqualToTheSourceGetsTheSuffixBesideTheSource)
 {
     TempFolder temp;
     AppSettings settings;
-    settings.targetMode = AppSettings::modeLufs;
+    settings.targetMode = TargetMode::lufs;
     settings.namingMode = AppSettings::namingKeep;
     settings.outputDirectory = temp.path().getFullPathName();
     // A file that lies where this export would write its own copy.
@@ -91,11 +91,11 @@ TEST (OutputPath, APathEqualToTheSourceGetsTheSuffixBesideTheSource)
 TEST (OutputPath, ExportFolderNamesTheRootAndTheTargetOfTheMode)
 {
     AppSettings settings;
-    settings.targetMode = AppSettings::modeRms;
+    settings.targetMode = TargetMode::rms;
     settings.targetRmsDbfs = -18.0f;
     settings.targetLufs = -23.0f;
     EXPECT_EQ (exportFolder (settings, "/music/Album"), juce::File ("/music/Album/Album_leveled_-18.0RMS"));
-    settings.targetMode = AppSettings::modeLufs;
+    settings.targetMode = TargetMode::lufs;
     settings.outputDirectory = "/out";
     EXPECT_EQ (exportFolder (settings, "/music/Album"), juce::File ("/out/Album_leveled_-23.0LUFS"));
 }

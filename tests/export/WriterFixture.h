@@ -40,7 +40,7 @@ public: // the fault cases arrange through these
                                        bool dither = true)
     {
         AppSettings settings;
-        settings.targetMode = AppSettings::modeLufs;
+        settings.targetMode = TargetMode::lufs;
         settings.targetLufs = -23.0f;
         settings.namingMode = AppSettings::namingKeep;
         settings.exportFormat = format;

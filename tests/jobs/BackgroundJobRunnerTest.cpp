@@ -34,7 +34,7 @@ protected:
     static AppSettings lufsSettings()
     {
         AppSettings s;
-        s.targetMode = AppSettings::modeLufs;
+        s.targetMode = TargetMode::lufs;
         s.targetLufs = -23.0f;
         s.enforcePeakCeiling = false;
         return s;

@@ -43,7 +43,7 @@ protected:
 AppSettings everyFieldChanged()
 {
     AppSettings s;
-    s.targetMode = 1;
+    s.targetMode = TargetMode::lufs;
     s.targetRmsDbfs = -21.5f;
     s.targetLufs = -19.0f;
     s.detentSlotsRms = { -30.0f, -12.0f, -21.5f };
@@ -125,8 +125,8 @@ TEST_F (SettingsStoreTest, StoredValuesAreNormalisedOnLoad)
     };
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     const Case cases[] = {
-        { { { "targetMode", "2" } }, [] (auto& s) { EXPECT_EQ (s.targetMode, 0); } },
-        { { { "targetMode", "1" } }, [] (auto& s) { EXPECT_EQ (s.targetMode, 1); } },
+        { { { "targetMode", "2" } }, [] (auto& s) { EXPECT_EQ (s.targetMode, TargetMode::rms); } },
+        { { { "targetMode", "1" } }, [] (auto& s) { EXPECT_EQ (s.targetMode, TargetMode::lufs); } },
         { { { "exportVerify", "3" } }, [] (auto& s) { EXPECT_EQ (s.exportVerify, 2); } },
         { { { "exportVerify", "-4" } }, [] (auto& s) { EXPECT_EQ (s.exportVerify, 0); } },
         { { { "exportVerify", "1" } }, [] (auto& s) { EXPECT_EQ (s.exportVerify, 1); } },
@@ -172,7 +172,7 @@ TEST_F (SettingsStoreTest, StoredValuesAreNormalisedOnLoad)
           [] (auto& s) {
               EXPECT_EQ (s.exportFormat, 0);
               EXPECT_EQ (s.exportVerify, 2);
-              EXPECT_EQ (s.targetMode, 0);
+              EXPECT_EQ (s.targetMode, TargetMode::rms);
               EXPECT_EQ (s.uiLanguage, 0);
           } },
         { { { "useTruePeakForWarning", "maybe" }, { "enforcePeakCeiling", "0" }, { "ditherOnExport", "false" }, { "followSystemTheme", "" }, { "keepTags", "FALSE" } },
@@ -217,7 +217,7 @@ TEST_F (SettingsStoreTest, AHundredCustomTargetsKeepTheFirstSixteenRead)
     // Distinct non-preset values in half-dB steps, read in a scrambled order.
     std::vector<float> values;
     for (int i = 0; i <= 120; ++i)
-        if (! isBuiltInTarget (-0.5f * (float) i, 0))
+        if (! isBuiltInTarget (-0.5f * (float) i, TargetMode::rms))
             values.push_back (-0.5f * (float) i);
     juce::Random random (7);
     for (size_t i = values.size() - 1; i > 0; --i)
@@ -302,7 +302,7 @@ TEST_F (SettingsStoreTest, TheFormerSettingsFileIsCopiedOnceAndLeftInPlace)
     writeRaw ({ { "targetMode", "1" }, { "targetLufs", "-16" }, { "uiLanguage", "1" } }, legacy);
     const auto legacyText = legacy.loadFileAsString();
     const auto first = store.load();
-    EXPECT_EQ (first.targetMode, 1);
+    EXPECT_EQ (first.targetMode, TargetMode::lufs);
     EXPECT_EQ (first.targetLufs, -16.0f);
     EXPECT_EQ (first.uiLanguage, 1);
     EXPECT_TRUE (store.settingsFile().existsAsFile());

@@ -27,17 +27,19 @@ TEST (TargetValuesTest, BuiltInTargetsArePerModeWithinAThousandth)
     struct Case
     {
         float db;
-        int mode;
+        TargetMode mode;
         bool builtIn;
     };
+    constexpr auto rms = TargetMode::rms, lufs = TargetMode::lufs;
+    const auto stray = [] (int mode) { return (TargetMode) mode; }; // a value no file load produces
     const Case cases[] = {
-        { -12.0f, 0, true },  { -12.0f, 1, false }, { -20.0f, 0, true },     { -20.0f, 1, false },
-        { -24.0f, 1, true },  { -24.0f, 0, false }, { -27.0f, 1, true },     { -27.0f, 7, false },
-        { -23.0f, 0, true },  { -23.0f, 1, true },  { -23.0009f, 1, true },  { -23.002f, 1, false },
-        { -19.5f, 0, false }, { -14.0f, 2, true },  { 0.0f, 1, false },
+        { -12.0f, rms, true },     { -12.0f, lufs, false },   { -20.0f, rms, true },        { -20.0f, lufs, false },
+        { -24.0f, lufs, true },    { -24.0f, rms, false },    { -27.0f, lufs, true },       { -27.0f, stray (7), false },
+        { -23.0f, rms, true },     { -23.0f, lufs, true },    { -23.0009f, lufs, true },    { -23.002f, lufs, false },
+        { -19.5f, rms, false },    { -14.0f, stray (2), true }, { 0.0f, lufs, false },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (isBuiltInTarget (c.db, c.mode), c.builtIn) << c.db << " mode " << c.mode;
+        EXPECT_EQ (isBuiltInTarget (c.db, c.mode), c.builtIn) << c.db << " mode " << (int) c.mode;
 }
 
 TEST (TargetValuesTest, TargetListsReadAndWriteTheirText)
@@ -60,7 +62,7 @@ TEST (TargetValuesTest, TargetListsReadAndWriteTheirText)
         { "-12,-14,-16,-18,-20,-23", {} },
     };
     for (const auto& [text, expected] : customs)
-        EXPECT_EQ (readCustomTargets (text, AppSettings::modeRms), expected) << text;
+        EXPECT_EQ (readCustomTargets (text, TargetMode::rms), expected) << text;
 
     EXPECT_EQ (formatTargetList (AppSettings::defaultDetentSlotsLufs), "-24.0,-23.0,-18.0");
     EXPECT_EQ (formatTargetList (std::vector<float> { -0.5f, -60.0f }), "-0.5,-60.0");
@@ -71,24 +73,24 @@ TEST (TargetValuesTest, AForeignTargetReplacesTheSlotOfTheDefaultTarget)
 {
     struct Case
     {
-        int mode;
+        TargetMode mode;
         float target;
         std::array<float, 3> rms, lufs;
     };
     const Case cases[] = {
-        { 1, -21.0f, { -23, -20, -18 }, { -24, -21, -18 } },
-        { 1, -20.0f, { -23, -20, -18 }, { -24, -20, -18 } },
-        { 0, -21.0f, { -23, -20, -21 }, { -24, -23, -18 } },
-        { 0, -20.0f, { -23, -20, -18 }, { -24, -23, -18 } },
-        { 1, -18.0005f, { -23, -20, -18 }, { -24, -23, -18 } },
+        { TargetMode::lufs, -21.0f, { -23, -20, -18 }, { -24, -21, -18 } },
+        { TargetMode::lufs, -20.0f, { -23, -20, -18 }, { -24, -20, -18 } },
+        { TargetMode::rms, -21.0f, { -23, -20, -21 }, { -24, -23, -18 } },
+        { TargetMode::rms, -20.0f, { -23, -20, -18 }, { -24, -23, -18 } },
+        { TargetMode::lufs, -18.0005f, { -23, -20, -18 }, { -24, -23, -18 } },
     };
     for (const auto& c : cases)
     {
         AppSettings s;
         s.targetMode = c.mode;
-        (c.mode == 1 ? s.targetLufs : s.targetRmsDbfs) = c.target;
+        (c.mode == TargetMode::lufs ? s.targetLufs : s.targetRmsDbfs) = c.target;
         adoptAsDetent (s);
-        EXPECT_EQ (s.detentSlotsRms, c.rms) << c.mode << " " << c.target;
-        EXPECT_EQ (s.detentSlotsLufs, c.lufs) << c.mode << " " << c.target;
+        EXPECT_EQ (s.detentSlotsRms, c.rms) << (int) c.mode << " " << c.target;
+        EXPECT_EQ (s.detentSlotsLufs, c.lufs) << (int) c.mode << " " << c.target;
     }
 }

@@ -46,13 +46,13 @@ TEST (StatusLabelsTest, TargetLabelNamesTheTargetOfTheMode)
 {
     struct Case
     {
-        int mode;
+        TargetMode mode;
         float lufs, rms;
         const char* label;
     };
-    const Case cases[] = { { AppSettings::modeLufs, -23.0f, -18.0f, "-23.0 LUFS" }, { AppSettings::modeRms, -23.0f, -18.0f, "-18.0 RMS" },
-                           { AppSettings::modeLufs, -23.5f, -18.0f, "-23.5 LUFS" }, { AppSettings::modeRms, -23.0f, -0.0f, "0.0 RMS" },
-                           { 7, -14.0f, -12.5f, "-12.5 RMS" } };
+    const Case cases[] = { { TargetMode::lufs, -23.0f, -18.0f, "-23.0 LUFS" }, { TargetMode::rms, -23.0f, -18.0f, "-18.0 RMS" },
+                           { TargetMode::lufs, -23.5f, -18.0f, "-23.5 LUFS" }, { TargetMode::rms, -23.0f, -0.0f, "0.0 RMS" },
+                           { (TargetMode) 7, -14.0f, -12.5f, "-12.5 RMS" } };
     for (const auto& c : cases)
     {
         AppSettings s;

@@ -156,7 +156,7 @@ TEST_F (DesktopRoad, DropAnalyseTargetAuditionProcessExportReveal)
     juce::AudioFormatManager formats;
     registerAudioFormats (formats);
     AnalysisOptions options;
-    options.mode = 0;
+    options.mode = TargetMode::rms;
     const auto levelled = exportFolder.findChildFiles (juce::File::findDirectories, false, "*_leveled_*");
     ASSERT_EQ (levelled.size(), 1) << "one levelled tree in the batch's root";
     EXPECT_EQ (levelled[0].getFileName(), "Road Album_leveled_-16.0RMS");
