@@ -30,6 +30,18 @@ juce::AudioFormatReader* withoutMp3DelayAndPadding (juce::AudioFormatReader* rea
     return new juce::AudioSubsectionReader (reader, span->skip, span->length, true);
 }
 
+// JUCE's AIFF reader loops over as many comments or markers as their chunk's count claims (up to
+// 65 535), reading each from wherever the stream is, so 39 bytes can keep it busy for seconds.
+// Each entry takes at least 8 bytes (comment: time, marker, text length; marker: id, position,
+// name length and its pad byte), after the 2-byte count.
+bool entriesFit (juce::InputStream& in, juce::int64 chunkSize)
+{
+    if (chunkSize < 2)
+        return false;
+    const auto count = (juce::int64) (juce::uint16) in.readShortBigEndian();
+    return 2 + 8 * count <= chunkSize;
+}
+
 // JUCE's WAV and AIFF readers allocate what a chunk's header claims before reading it (and fill
 // some of it), so a few hundred bytes can ask for gigabytes. Every chunk but the sound data, whose
 // shortfall checkDeclaredLength reports, must fit in the file. RF64 keeps its sizes elsewhere.
@@ -51,6 +63,8 @@ bool chunksFit (juce::InputStream& in)
         const auto size = (juce::int64) (juce::uint32) (bigEndian ? in.readIntBigEndian() : in.readInt());
         const auto name = juce::String (id, 4);
         if (name != "SSND" && name != "data" && size > total - position - 8)
+            return false;
+        if (bigEndian && (name == "COMT" || name == "MARK") && ! entriesFit (in, size))
             return false;
         position += 8 + size + (size & 1);
     }

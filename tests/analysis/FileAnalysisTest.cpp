@@ -33,6 +33,22 @@ protected:
         return o;
     }
 
+    /** A 0.1 s AIFF with one more chunk at its end, the form's size kept right. */
+    juce::File aiffWithChunk (const juce::String& name, const char* chunk, size_t chunkBytes)
+    {
+        const auto f = temp.file (name);
+        if (! writeAudioFile (f, sine (1, 8000, 0.1, 440.0, 0.5), 8000, 16))
+            return {};
+        juce::MemoryBlock aiff;
+        f.loadFileAsData (aiff);
+        aiff.append (chunk, chunkBytes);
+        const auto formSize = (juce::uint32) aiff.getSize() - 8;
+        for (int i = 0; i < 4; ++i)
+            aiff[(size_t) (4 + i)] = (char) (formSize >> (24 - 8 * i));
+        f.replaceWithData (aiff.getData(), aiff.getSize());
+        return f;
+    }
+
     juce::AudioFormatManager formats;
     TempFolder temp;
 };
@@ -100,14 +116,14 @@ TEST_F (FileAnalysisTest, BadFilesGiveTheirFailureTextNeverACrash)
     aiff[comm + 8 + 7] = 7; // the low byte of the sample size, after channels and frames
     temp.file ("seven-bits.aiff").replaceWithData (aiff.getData(), aiff.getSize());
     // A chunk claiming 2 GB, which JUCE's AIFF reader would allocate before reading it.
-    ASSERT_TRUE (writeAudioFile (temp.file ("huge-chunk.aiff"), sine (1, 8000, 0.1, 440.0, 0.5), 8000, 16));
-    juce::MemoryBlock huge;
-    temp.file ("huge-chunk.aiff").loadFileAsData (huge);
-    huge.append ("INST\x7f\xff\xff\xf0\0\0\0\0", 12);
-    const auto formSize = (juce::uint32) huge.getSize() - 8;
-    for (int i = 0; i < 4; ++i)
-        huge[(size_t) (4 + i)] = (char) (formSize >> (24 - 8 * i));
-    temp.file ("huge-chunk.aiff").replaceWithData (huge.getData(), huge.getSize());
+    ASSERT_NE (aiffWithChunk ("huge-chunk.aiff", "INST\x7f\xff\xff\xf0\0\0\0\0", 12), juce::File());
+    // Comment and marker chunks of 18 bytes claiming 32 770 entries, which JUCE's AIFF reader
+    // would read one after another past the chunk (the file would then measure as if whole).
+    const char comments[] = "COMT\0\0\0\x12\x80\x02\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0";
+    ASSERT_NE (aiffWithChunk ("many-comments.aiff", comments, 26), juce::File());
+    const char markers[] = "MARK\0\0\0\x12\x80\x02\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0";
+    ASSERT_NE (aiffWithChunk ("many-markers.aiff", markers, 26), juce::File());
+    ASSERT_NE (aiffWithChunk ("no-comment-count.aiff", "COMT\0\0\0\0", 8), juce::File());
     // The same in a WAV: a broadcast extension chunk claiming 1.2 GB, before the format chunk.
     ASSERT_TRUE (writeAudioFile (temp.file ("huge-chunk.wav"), sine (1, 8000, 0.1, 440.0, 0.5), 8000, 16));
     juce::MemoryBlock wav;
@@ -126,6 +142,9 @@ TEST_F (FileAnalysisTest, BadFilesGiveTheirFailureTextNeverACrash)
         { temp.file ("seven-bits.aiff"), "Unsupported or unreadable format" },
         { temp.file ("huge-chunk.aiff"), "Unsupported or unreadable format" },
         { temp.file ("huge-chunk.wav"), "Unsupported or unreadable format" },
+        { temp.file ("many-comments.aiff"), "Unsupported or unreadable format" },
+        { temp.file ("many-markers.aiff"), "Unsupported or unreadable format" },
+        { temp.file ("no-comment-count.aiff"), "Unsupported or unreadable format" },
     };
     for (const auto& [file, text] : cases)
     {
@@ -133,6 +152,12 @@ TEST_F (FileAnalysisTest, BadFilesGiveTheirFailureTextNeverACrash)
         EXPECT_FALSE (m.valid) << file.getFullPathName();
         EXPECT_EQ (measurementFailureText (m.failure), text) << file.getFullPathName();
     }
+
+    // Comments and markers that fit their chunks are read as before.
+    const char comment[] = "COMT\0\0\0\x0c\0\x01\0\0\0\0\0\0\0\x02" "ab";
+    const char marker[] = "MARK\0\0\0\x0a\0\x01\0\x01\0\0\0\0\0\0";
+    for (const auto& f : { aiffWithChunk ("one-comment.aiff", comment, 20), aiffWithChunk ("one-marker.aiff", marker, 18) })
+        EXPECT_TRUE (measure (f).valid) << f.getFullPathName();
 }
 
 TEST_F (FileAnalysisTest, SilenceAndTheThreshold)
