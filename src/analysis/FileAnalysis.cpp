@@ -79,6 +79,8 @@ void measure (juce::AudioFormatReader& reader, const AnalysisOptions& options, L
         applyGain (buffer, n, options);
         meterBlock (limiter ? limiter->processAligned (buffer.getArrayOfWritePointers(), n) : n);
         p += n;
+        if (options.afterBlock)
+            options.afterBlock();
     }
     if (limiter)
     {

@@ -8,6 +8,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 /** The measured values and flags of one file: what planning, the jobs and verification consume. */
@@ -51,6 +52,7 @@ struct AnalysisOptions
     bool clampToFullScale = false;
     bool collectWaveform = false;
     const std::atomic<bool>* cancelFlag = nullptr; // checked before each block
+    std::function<void()> afterBlock; // called on the reading thread after each block (a job's stage hook)
     SourceStamp expectedSource; // when set, a file that is no longer this one fails as changed
 };
 

@@ -1,6 +1,6 @@
 #include "cli/LevelCommand.h"
 
-#include "cli/EmptyFolderTidy.h"
+#include "export/EmptyFolderTidy.h"
 #include "cli/InputPaths.h"
 #include "cli/InterruptSignals.h"
 #include "cli/LevelRequest.h"

@@ -132,8 +132,7 @@ void LevelRun::afterPreview()
         finish();
         return;
     }
-    stage = Stage::exporting;
-    exportFolderTidy.emplace (exportFolder (controller.settings(), controller.batchRoot()));
+    stage = Stage::exporting; // the export job itself takes away folders it made and left empty
     // Refused (only a state notification) when the check rendered nothing; the next step then finishes.
     controller.exportAll();
 }
@@ -201,9 +200,6 @@ void LevelRun::finishCancelled (int signalNumber)
 
 void LevelRun::end()
 {
-    // A cancel, a failure or nothing to write leaves no empty folder of ours behind.
-    if (exportFolderTidy.has_value())
-        exportFolderTidy->removeEmptyNewFolders();
     stage = Stage::finished;
     stopTimer();
     cancelPendingUpdate();

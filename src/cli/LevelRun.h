@@ -1,6 +1,5 @@
 #pragma once
 
-#include "cli/EmptyFolderTidy.h"
 #include "cli/InputPaths.h"
 #include "cli/LevelRequest.h"
 #include "cli/ProgressLine.h"
@@ -9,7 +8,6 @@
 #include <juce_events/juce_events.h>
 
 #include <functional>
-#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -87,7 +85,6 @@ private:
     ProgressLine& progress;
     std::function<void()> onFinished;
     Stage stage = Stage::analysing;
-    std::optional<EmptyFolderTidy> exportFolderTidy; // taken as the export starts
     bool inputProblem = false;
     bool cancelledExport = false;
     int status = 1;

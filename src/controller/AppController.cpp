@@ -18,6 +18,7 @@ AppController::AppController (juce::File settingsFolder, Options options)
 {
     state.settings = store.load();
     runner = std::make_unique<BackgroundJobRunner>();
+    runner->setStageObserver (std::move (options.jobStageObserver));
     preview = std::make_unique<PreviewController> (
         [this] (const juce::String& id, FileEntry& out) { return findEntryById (id, out); },
         [this] { return isBusy(); },

@@ -70,6 +70,8 @@ public:
         /** The least time the busy state lasts, so that the page's indicator does not flicker. A host
             with no indicator (the command line) passes 0: busy then ends with the job itself. */
         int minimumBusyMs = AppController::minimumBusyMs;
+        /** For tests: told of each stage of every job, on the job's threads (see the runner). */
+        BackgroundJobRunner::StageObserver jobStageObserver;
     };
 
     /** The minimum time the page's busy indicator stays on. */

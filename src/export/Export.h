@@ -8,8 +8,10 @@
 // The export job calls, on its runner thread, planExportPaths once before any write; on its pool
 // threads, per entry, writeLevelledFile and then verifyExportedEntry; and at the end, when
 // shouldWriteExportReport says so, writeExportReport into exportReportFolder. The controller
-// names the folder it reveals with exportFolder.
+// names the folder it reveals with exportFolder. EmptyFolderTidy takes away the folders an
+// export made and left empty (a cancel, a failure).
 
+#include "export/EmptyFolderTidy.h"
 #include "export/ExportPaths.h"
 #include "export/ExportReport.h"
 #include "export/ExportVerification.h"

@@ -96,6 +96,8 @@ LevelledBlockCopy::Result LevelledBlockCopy::run (juce::AudioFormatReader& reade
         if (ready > 0 && ! writeBlock (writer, ready))
             return Result::writeFailed;
         position += n;
+        if (options.afterBlock)
+            options.afterBlock();
     }
     // The frames the limiter's look-ahead still holds, so the copy is as long as the source.
     for (int n; limiter && (n = limiter->flush (buffer.getArrayOfWritePointers(), buffer.getNumSamples())) > 0;)

@@ -6,6 +6,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -38,6 +39,7 @@ public:
         double limitCeilingDb = 0.0;
         double sampleRate = 44100.0;  // the source's, for the limiter's timing
         const std::atomic<bool>* cancelFlag = nullptr;
+        std::function<void()> afterBlock; // called after each block is written (a job's stage hook)
     };
 
     LevelledBlockCopy (int numChannels, juce::int64 lengthInFrames, const Options& options);

@@ -128,7 +128,8 @@ juce::StringPairArray carriedChunks (const juce::AudioFormatReader& reader, cons
 // tags could not be saved, in which case nothing was committed.
 LevelledWriteResult writeStaged (juce::AudioFormatManager& formats, SourceReader& sourceReader, const juce::File& sourceFile,
                                  const juce::File& target, const AppSettings& settings, double gain,
-                                 const std::atomic<bool>* cancelFlag, bool withTags, bool& tagsFailed)
+                                 const std::atomic<bool>* cancelFlag, const std::function<void()>& afterBlock,
+                                 bool withTags, bool& tagsFailed)
 {
     tagsFailed = false;
     auto& reader = *sourceReader.reader();
@@ -162,6 +163,7 @@ LevelledWriteResult writeStaged (juce::AudioFormatManager& formats, SourceReader
     options.limitCeilingDb = settings.peakCeilingDb;
     options.sampleRate = reader.sampleRate;
     options.cancelFlag = cancelFlag;
+    options.afterBlock = afterBlock;
     LevelledBlockCopy copy (channels, reader.lengthInSamples, options);
     const auto copied = copy.run (reader, *writer);
     writer.reset(); // finishes the header and syncs the file
@@ -189,7 +191,8 @@ LevelledWriteResult writeStaged (juce::AudioFormatManager& formats, SourceReader
 
 LevelledWriteResult writeLevelledFile (juce::AudioFormatManager& formats, const FileEntry& entry,
                                        const AppSettings& settings, const juce::String& batchRoot,
-                                       double gainLinear, const std::atomic<bool>* cancelFlag)
+                                       double gainLinear, const std::atomic<bool>* cancelFlag,
+                                       const std::function<void()>& afterBlock)
 {
     SourceReader source (formats, entry.file);
     if (source.problem() != SourceProblem::none)
@@ -214,8 +217,8 @@ LevelledWriteResult writeLevelledFile (juce::AudioFormatManager& formats, const 
     if (auto refused = checkExistingTarget (target, entry.file); refused.failed())
         return failure (std::move (refused));
     bool tagsFailed = false;
-    auto result = writeStaged (formats, source, entry.file, target, settings, gainLinear, cancelFlag, settings.keepTags, tagsFailed);
+    auto result = writeStaged (formats, source, entry.file, target, settings, gainLinear, cancelFlag, afterBlock, settings.keepTags, tagsFailed);
     if (tagsFailed) // a tag that cannot be carried is dropped: the copy is written again without tags
-        result = writeStaged (formats, source, entry.file, target, settings, gainLinear, cancelFlag, false, tagsFailed);
+        result = writeStaged (formats, source, entry.file, target, settings, gainLinear, cancelFlag, afterBlock, false, tagsFailed);
     return result;
 }

@@ -8,6 +8,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
+#include <functional>
 
 /** The outcome of one levelled write: the written path, or why it failed (writeFailureText words it). */
 struct LevelledWriteResult
@@ -31,7 +32,9 @@ struct LevelledWriteResult
 
     Blocking; called on the export job's pool threads, several at once. The format manager must have
     its formats registered and not change while writes run; the cancel flag may be null.
+    afterBlock, when given, is called on the writing thread after each block is written.
 */
 LevelledWriteResult writeLevelledFile (juce::AudioFormatManager& formats, const FileEntry& entry,
                                        const AppSettings& settings, const juce::String& batchRoot,
-                                       double gainLinear, const std::atomic<bool>* cancelFlag);
+                                       double gainLinear, const std::atomic<bool>* cancelFlag,
+                                       const std::function<void()>& afterBlock = {});

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -22,9 +23,12 @@ BackgroundJobRunner::EntryOutcome outcomeOf (const FileEntry& e)
     return { e.status, e.statusMessage, e.processed, e.exported, e.outputPath, e.appliedGainDb };
 }
 
-LevelCheck renderCheck (juce::AudioFormatManager& formats, const FileEntry& entry, const AppSettings& settings)
+LevelCheck renderCheck (juce::AudioFormatManager& formats, const FileEntry& entry, const AppSettings& settings,
+                        const std::atomic<bool>& cancelFlag, const std::function<void()>& afterBlock)
 {
     auto options = analysisOptionsFor (settings);
+    options.cancelFlag = &cancelFlag; // a cancel stops a long file's render at its next block
+    options.afterBlock = afterBlock;
     options.gainLinear = decibelsToGain (entry.appliedGainDb);
     options.limitPeaks = settings.limitsPeaks();
     options.limitCeilingDb = settings.peakCeilingDb;
@@ -36,7 +40,8 @@ LevelCheck renderCheck (juce::AudioFormatManager& formats, const FileEntry& entr
 // The limiter takes loudness away with the peaks it holds, so a plan made without it ends under its
 // level: render again with the shortfall added, within the gain limits, until the level is reached.
 // Per track only: a group keeps one gain for all its members.
-void refineLimitedGain (juce::AudioFormatManager& formats, FileEntry& entry, const AppSettings& settings)
+void refineLimitedGain (juce::AudioFormatManager& formats, FileEntry& entry, const AppSettings& settings,
+                        const std::atomic<bool>& cancelFlag)
 {
     constexpr int maxRenders = 5;
     const double wantedDb = (double) settings.activeTarget() + entry.userOffsetDb;
@@ -51,7 +56,7 @@ void refineLimitedGain (juce::AudioFormatManager& formats, FileEntry& entry, con
         if (std::abs (gainDb - entry.appliedGainDb) < 0.001)
             return; // the gain limits allow no more
         entry.appliedGainDb = gainDb;
-        entry.processed = renderCheck (formats, entry, settings);
+        entry.processed = renderCheck (formats, entry, settings, cancelFlag, {});
     }
 }
 
@@ -161,6 +166,22 @@ bool BackgroundJobRunner::stopRequested() const noexcept
     return cancelFlag.load() || exiting.load();
 }
 
+void BackgroundJobRunner::reachStage (JobKind kind, Stage stage, int index) const
+{
+    if (stageObserver != nullptr)
+        stageObserver (kind, stage, index);
+}
+
+std::function<void()> BackgroundJobRunner::midwayHook (JobKind kind, int index) const
+{
+    if (stageObserver == nullptr)
+        return {};
+    return [this, kind, index, first = true]() mutable {
+        if (std::exchange (first, false))
+            reachStage (kind, Stage::fileMidway, index);
+    };
+}
+
 void BackgroundJobRunner::run()
 {
     while (! threadShouldExit())
@@ -176,6 +197,8 @@ void BackgroundJobRunner::run()
             request = {};
         }
 
+        if (job.kind != JobKind::none)
+            reachStage (job.kind, Stage::started, -1);
         std::function<void()> finished;
         switch (job.kind)
         {
@@ -219,7 +242,10 @@ std::function<void()> BackgroundJobRunner::runImport (Request& job)
 {
     juce::AudioFormatManager formats;
     registerAudioFormats (formats);
-    auto result = collectImport (formats, job.paths, cancelFlag, exiting);
+    int checked = 0;
+    auto result = collectImport (formats, job.paths, cancelFlag, exiting, [this, &checked] {
+        reachStage (JobKind::import, Stage::fileStarting, checked++);
+    });
     if (job.onImported == nullptr)
         return {};
     // A cancelled import still hands over what it found; the controller drops it.
@@ -244,14 +270,18 @@ std::function<void()> BackgroundJobRunner::runAnalysis (Request& job)
             auto& entry = entries[(size_t) i];
             if (awaitsMeasurement (entry))
             {
+                reachStage (JobKind::analyze, Stage::fileStarting, i);
                 juce::AudioFormatManager formats; // each task its own: managers are not shared
                 registerAudioFormats (formats);
-                const auto measurement = analyzeFile (formats, entry.file, options);
+                auto fileOptions = options;
+                fileOptions.afterBlock = midwayHook (JobKind::analyze, i);
+                const auto measurement = analyzeFile (formats, entry.file, fileOptions);
                 if (stopRequested())
                     return;
                 applyMeasurement (entry, measurement, job.settings, label);
                 if (job.onEntryAnalyzed != nullptr)
                     job.onEntryAnalyzed (i, entry);
+                reachStage (JobKind::analyze, Stage::fileFinished, i);
             }
             const int done = ++doneCount;
             if (job.onProgress != nullptr)
@@ -287,21 +317,24 @@ void BackgroundJobRunner::runOnCandidates (Request& job, const EntryWork& work)
             };
             entry.status = EntryStatus::processing;
             report();
+            reachStage (job.kind, Stage::fileStarting, i);
             juce::AudioFormatManager formats; // each task its own: managers are not shared
             registerAudioFormats (formats);
-            if (work (formats, entry))
+            if (work (formats, entry, midwayHook (job.kind, i)))
                 ++doneCount;
             report();
+            reachStage (job.kind, Stage::fileFinished, i);
         });
     runOnPool (items, writeJobWaitMs);
 }
 
 std::function<void()> BackgroundJobRunner::runPreviewProcessing (Request& job)
 {
-    runOnCandidates (job, [&settings = job.settings] (juce::AudioFormatManager& formats, FileEntry& entry) {
-        entry.processed = renderCheck (formats, entry, settings);
+    runOnCandidates (job, [this, &settings = job.settings] (juce::AudioFormatManager& formats, FileEntry& entry,
+                                                            const std::function<void()>& afterBlock) {
+        entry.processed = renderCheck (formats, entry, settings, cancelFlag, afterBlock);
         if (settings.limitsPeaks() && settings.gainMode != AppSettings::gainPerGroup)
-            refineLimitedGain (formats, entry, settings);
+            refineLimitedGain (formats, entry, settings, cancelFlag);
         addPlanReason (entry.processed, entry.planReason);
         entry.status = entry.processed.ok ? EntryStatus::done : EntryStatus::failed;
         entry.statusMessage = entry.processed.message;
@@ -318,13 +351,16 @@ std::function<void()> BackgroundJobRunner::runPreviewProcessing (Request& job)
 std::function<void()> BackgroundJobRunner::runExport (Request& job)
 {
     const auto& settings = job.settings;
+    // A cancel or a failure leaves no empty folder of this export behind.
+    const EmptyFolderTidy tidy (exportFolder (settings, job.outputFolder));
     // Every output path is fixed before the first write, so parallel writers never race for a name.
     planExportPaths (job.entries, settings, job.outputFolder);
     removeAbandonedTemporaryFiles (job.entries, exportReportFolder (settings, job.outputFolder));
-    runOnCandidates (job, [this, &job, &settings] (juce::AudioFormatManager& formats, FileEntry& entry) {
+    runOnCandidates (job, [this, &job, &settings] (juce::AudioFormatManager& formats, FileEntry& entry,
+                                                   const std::function<void()>& afterBlock) {
         entry.exported = {};
         const auto written = writeLevelledFile (formats, entry, settings, job.outputFolder,
-                                                decibelsToGain (entry.appliedGainDb), &cancelFlag);
+                                                decibelsToGain (entry.appliedGainDb), &cancelFlag, afterBlock);
         if (! written.ok)
         {
             entry.outputPath.clear();
@@ -338,6 +374,8 @@ std::function<void()> BackgroundJobRunner::runExport (Request& job)
         return true;
     });
 
+    tidy.removeEmptyNewFolders();
+    reachStage (JobKind::exportFiles, Stage::writingReport, -1);
     ExportOutcome outcome;
     outcome.cancelled = cancelFlag.load();
     if (shouldWriteExportReport (job.entries, settings, outcome.cancelled))

@@ -26,6 +26,27 @@ class BackgroundJobRunner : private juce::Thread
 public:
     using ImportResult = ::ImportResult;
 
+    enum class JobKind
+    {
+        none,
+        import,
+        analyze,
+        previewProcessing,
+        exportFiles
+    };
+
+    /** The points every job passes, where a test can act (see setStageObserver). */
+    enum class Stage
+    {
+        started,       // the job was taken up, before any file (index -1)
+        fileStarting,  // a file's work begins, before its source is opened
+        fileMidway,    // the file's first block was read (or written, in an export), before the next
+        fileFinished,  // a file's work ended, before its worker takes up another
+        writingReport  // an export's files all ended, before the report is decided on (index -1)
+    };
+    /** The job, the stage, and the entry's index (an import: the count of files checked before). */
+    using StageObserver = std::function<void (JobKind, Stage, int index)>;
+
     /** What preview processing and export report per entry, copied from the entry after its work. */
     struct EntryOutcome
     {
@@ -67,6 +88,10 @@ public:
     bool startExport (const AppSettings&, std::vector<FileEntry> entries, const juce::String& outputFolder,
                       EntryOutcomeCallback onEntryOutcome, ExportFinishedCallback onFinished);
 
+    /** For tests: called on the job's threads at each stage, which it may hold up for a while.
+        Set it on the message thread while the runner is idle. */
+    void setStageObserver (StageObserver observer) { stageObserver = std::move (observer); }
+
     /** Asks the current job to stop: per-file work ends at its next check, queued work is dropped. */
     void cancel();
 
@@ -77,14 +102,6 @@ public:
     static int workerCountFor (int items, int maxWorkers = 8);
 
 private:
-    enum class JobKind
-    {
-        none,
-        import,
-        analyze,
-        previewProcessing,
-        exportFiles
-    };
 
     struct Request
     {
@@ -104,6 +121,9 @@ private:
     bool submit (Request&&);
     void run() override;
     bool stopRequested() const noexcept;
+    void reachStage (JobKind, Stage, int index) const;
+    /** The hook that reports a file's first block as fileMidway; empty without an observer. */
+    std::function<void()> midwayHook (JobKind, int index) const;
 
     std::function<void()> runImport (Request&);
     std::function<void()> runAnalysis (Request&);
@@ -111,8 +131,9 @@ private:
     std::function<void()> runExport (Request&);
 
     /** Works on every analyzed or warning entry of the job on the pool, reporting each entry as
-        processing and again after its work; work returns whether the entry succeeded. */
-    using EntryWork = std::function<bool (juce::AudioFormatManager&, FileEntry&)>;
+        processing and again after its work; work returns whether the entry succeeded and passes
+        afterBlock on to its reading or writing. */
+    using EntryWork = std::function<bool (juce::AudioFormatManager&, FileEntry&, const std::function<void()>& afterBlock)>;
     void runOnCandidates (Request& job, const EntryWork& work);
 
     /** Runs the work items on a pool of this job; stops early on cancel or exit, waiting at most
@@ -128,6 +149,7 @@ private:
     std::atomic<int> doneCount { 0 };
     std::atomic<int> totalCount { 0 };
     Request request;
+    StageObserver stageObserver;
 
     JUCE_DECLARE_NON_COPYABLE (BackgroundJobRunner)
 };

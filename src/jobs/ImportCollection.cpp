@@ -51,8 +51,9 @@ juce::Array<juce::File> childrenByName (const juce::File& folder)
 class ImportCollector
 {
 public:
-    ImportCollector (juce::AudioFormatManager& f, const std::atomic<bool>& cancel, const std::atomic<bool>& exit)
-        : formats (f), extensions (supportedExtensions (f)), cancelFlag (cancel), exitFlag (exit)
+    ImportCollector (juce::AudioFormatManager& f, const std::atomic<bool>& cancel, const std::atomic<bool>& exit,
+                     const std::function<void()>& beforeFile)
+        : formats (f), extensions (supportedExtensions (f)), cancelFlag (cancel), exitFlag (exit), beforeEachFile (beforeFile)
     {
     }
 
@@ -128,6 +129,10 @@ private:
 
     void addChecked (const juce::File& file, const juce::String& relativePath, const juce::String& groupKey)
     {
+        if (beforeEachFile)
+            beforeEachFile();
+        if (shouldStop())
+            return;
         const auto check = checkChannels (formats, file);
         if (check.ok)
         {
@@ -154,6 +159,7 @@ private:
     const juce::StringArray extensions; // listed once: a folder walk tests every file against it
     const std::atomic<bool>& cancelFlag;
     const std::atomic<bool>& exitFlag;
+    const std::function<void()>& beforeEachFile;
     ImportResult result;
 };
 } // namespace
@@ -169,9 +175,10 @@ juce::String groupKeyForRelativePath (const juce::String& relativePath)
 ImportResult collectImport (juce::AudioFormatManager& formats,
                             const juce::StringArray& paths,
                             const std::atomic<bool>& cancelFlag,
-                            const std::atomic<bool>& exitFlag)
+                            const std::atomic<bool>& exitFlag,
+                            const std::function<void()>& beforeEachFile)
 {
-    ImportCollector collector (formats, cancelFlag, exitFlag);
+    ImportCollector collector (formats, cancelFlag, exitFlag, beforeEachFile);
     for (const auto& path : paths)
     {
         if (collector.shouldStop())

@@ -5,6 +5,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
+#include <functional>
 
 /**
     Turns dropped or picked paths (files, folders, "file:" URLs) into new batch entries.
@@ -17,13 +18,15 @@
     are not collected.
 
     Runs on the runner's thread with a format manager of its own (basic formats registered).
-    Both flags are only read, before every path and every item of a walk; either set stops
-    the collection early and returns what was collected so far. Never throws.
+    Both flags are only read, before every path, every item of a walk and every file's check;
+    either set stops the collection early and returns what was collected so far. beforeEachFile,
+    when given, is called before a file is opened for its check. Never throws.
 */
 ImportResult collectImport (juce::AudioFormatManager& formats,
                             const juce::StringArray& paths,
                             const std::atomic<bool>& cancelFlag,
-                            const std::atomic<bool>& exitFlag);
+                            const std::atomic<bool>& exitFlag,
+                            const std::function<void()>& beforeEachFile = {});
 
 /**
     The group of a file found in a folder walk: its relative path with forward slashes, cut before

@@ -418,3 +418,50 @@ TEST_F (BackgroundJobRunnerTest, CancelledExportLeavesNoPartialFile)
     }
     EXPECT_LT (filesUnder (temp.file ("Out")).size(), 12);
 }
+
+TEST_F (BackgroundJobRunnerTest, ACancelInTheMiddleOfAFileStopsItAtItsNextBlock)
+{
+    using Job = BackgroundJobRunner::JobKind;
+    writeTone ("long.wav", 0.05, 10.0); // several blocks
+    auto settings = lufsSettings();
+    settings.outputDirectory = temp.file ("Out").getFullPathName();
+    for (const auto job : { Job::analyze, Job::previewProcessing, Job::exportFiles })
+    {
+        SCOPED_TRACE ((int) job);
+        temp.file ("Out").deleteRecursively();
+        BackgroundJobRunner runner (1);
+        auto entries = job == Job::analyze ? std::vector<FileEntry> { entryFor ("long.wav") }
+                                           : analysedAndProcessed (runner, settings, { entryFor ("long.wav") });
+        if (job != Job::analyze)
+            entries[0].status = EntryStatus::analyzed; // a candidate again, as the controller hands it over
+        std::atomic<int> midway { 0 };
+        runner.setStageObserver ([&] (Job j, BackgroundJobRunner::Stage stage, int) {
+            if (j == job && stage == BackgroundJobRunner::Stage::fileMidway && midway++ == 0)
+                runner.cancel();
+        });
+
+        std::optional<BackgroundJobRunner::EntryOutcome> last;
+        std::atomic<int> analysed { 0 };
+        bool finished = false;
+        const auto onOutcome = [&] (int, const BackgroundJobRunner::EntryOutcome& o, int, int) { last = o; };
+        if (job == Job::analyze)
+            ASSERT_TRUE (runner.startAnalysis (settings, entries, [&] (int, const FileEntry&) { ++analysed; }, {},
+                                               [&] (std::vector<FileEntry>) { finished = true; }));
+        else if (job == Job::previewProcessing)
+            ASSERT_TRUE (runner.startPreviewProcessing (settings, entries, onOutcome, [&] (std::vector<FileEntry>) { finished = true; }));
+        else
+            ASSERT_TRUE (runner.startExport (settings, entries, temp.path().getFullPathName(), onOutcome,
+                                             [&] (BackgroundJobRunner::ExportOutcome) { finished = true; }));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return finished; }, 30000));
+
+        EXPECT_EQ (midway.load(), 1);
+        EXPECT_EQ (analysed.load(), 0) << "a measurement stopped part-way is not stored";
+        if (job != Job::analyze)
+        {
+            ASSERT_TRUE (last.has_value());
+            EXPECT_NE (last->status, EntryStatus::done) << "the file was worked to its end after the cancel";
+            EXPECT_TRUE (last->outputPath.isEmpty());
+        }
+        EXPECT_TRUE (filesUnder (temp.file ("Out")).isEmpty());
+    }
+}

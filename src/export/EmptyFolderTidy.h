@@ -8,7 +8,7 @@
     Remembers which folders exist at and below a folder before a run writes there, so that the
     folders the run made and left empty (after a cancel, a failure, or a batch with nothing to write)
     can be removed again. Folders that were there before, and anything holding a file, stay.
-    Message thread only.
+    Used on one thread at a time (the export job's runner thread, the command line's message thread).
 */
 class EmptyFolderTidy
 {

@@ -1,4 +1,4 @@
-#include "cli/EmptyFolderTidy.h"
+#include "export/EmptyFolderTidy.h"
 
 #include <algorithm>
 #include <vector>
