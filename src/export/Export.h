@@ -11,6 +11,7 @@
 // names the folder it reveals with exportFolder. EmptyFolderTidy takes away the folders an
 // export made and left empty (a cancel, a failure).
 
+#include "export/BatchSources.h"
 #include "export/EmptyFolderTidy.h"
 #include "export/ExportPaths.h"
 #include "export/ExportReport.h"

@@ -60,16 +60,21 @@ bool isWritable (const juce::File& file)
 
 // Whether the target is the source file itself, whatever links its folders have become: an export
 // folder swapped for a link to the sources' folder must never let a copy replace its source.
-bool landsOnSource (const juce::File& target, const juce::File& source)
+// The same for the batch's other sources: a link into the sources' tree must not let one file's
+// copy replace another file of the batch.
+bool landsOnSource (const juce::File& target, const juce::File& source, const LevelledWriteContext& context)
 {
     struct stat t {}, s {};
-    return ::stat (target.getFullPathName().toRawUTF8(), &t) == 0 && ::stat (source.getFullPathName().toRawUTF8(), &s) == 0
-        && t.st_dev == s.st_dev && t.st_ino == s.st_ino;
+    if (::stat (target.getFullPathName().toRawUTF8(), &t) != 0)
+        return false;
+    if (::stat (source.getFullPathName().toRawUTF8(), &s) == 0 && t.st_dev == s.st_dev && t.st_ino == s.st_ino)
+        return true;
+    return context.batchSources != nullptr && context.batchSources->contains (target);
 }
 
-WriteFailure checkExistingTarget (const juce::File& target, const juce::File& source)
+WriteFailure checkExistingTarget (const juce::File& target, const juce::File& source, const LevelledWriteContext& context)
 {
-    if (landsOnSource (target, source))
+    if (landsOnSource (target, source, context))
         return { Reason::outputIsSource, target.getFullPathName() };
     const auto path = target.getFullPathName();
     if (target.isDirectory())
@@ -128,7 +133,7 @@ juce::StringPairArray carriedChunks (const juce::AudioFormatReader& reader, cons
 // tags could not be saved, in which case nothing was committed.
 LevelledWriteResult writeStaged (juce::AudioFormatManager& formats, SourceReader& sourceReader, const juce::File& sourceFile,
                                  const juce::File& target, const AppSettings& settings, double gain,
-                                 const std::atomic<bool>* cancelFlag, const std::function<void()>& afterBlock,
+                                 const std::atomic<bool>* cancelFlag, const LevelledWriteContext& context,
                                  bool withTags, bool& tagsFailed)
 {
     tagsFailed = false;
@@ -163,7 +168,7 @@ LevelledWriteResult writeStaged (juce::AudioFormatManager& formats, SourceReader
     options.limitCeilingDb = settings.peakCeilingDb;
     options.sampleRate = reader.sampleRate;
     options.cancelFlag = cancelFlag;
-    options.afterBlock = afterBlock;
+    options.afterBlock = context.afterBlock;
     LevelledBlockCopy copy (channels, reader.lengthInSamples, options);
     const auto copied = copy.run (reader, *writer);
     writer.reset(); // finishes the header and syncs the file
@@ -181,7 +186,7 @@ LevelledWriteResult writeStaged (juce::AudioFormatManager& formats, SourceReader
         tagsFailed = true;
         return failure (Reason::writeFailed);
     }
-    if (landsOnSource (target, sourceFile)) // the folder became a link while the copy was written
+    if (landsOnSource (target, sourceFile, context)) // the folder became a link while the copy was written
         return failure ({ Reason::outputIsSource, path });
     if (const auto moved = staged.commit(); moved.failed())
         return failure ({ Reason::cannotCreateFile, path, moved.getErrorMessage() });
@@ -192,7 +197,7 @@ LevelledWriteResult writeStaged (juce::AudioFormatManager& formats, SourceReader
 LevelledWriteResult writeLevelledFile (juce::AudioFormatManager& formats, const FileEntry& entry,
                                        const AppSettings& settings, const juce::String& batchRoot,
                                        double gainLinear, const std::atomic<bool>* cancelFlag,
-                                       const std::function<void()>& afterBlock)
+                                       const LevelledWriteContext& context)
 {
     SourceReader source (formats, entry.file);
     if (source.problem() != SourceProblem::none)
@@ -214,11 +219,11 @@ LevelledWriteResult writeLevelledFile (juce::AudioFormatManager& formats, const 
     const auto target = targetPathFor (entry, settings, batchRoot);
     if (auto refused = prepareFolder (target.getParentDirectory()); refused.failed())
         return failure (std::move (refused));
-    if (auto refused = checkExistingTarget (target, entry.file); refused.failed())
+    if (auto refused = checkExistingTarget (target, entry.file, context); refused.failed())
         return failure (std::move (refused));
     bool tagsFailed = false;
-    auto result = writeStaged (formats, source, entry.file, target, settings, gainLinear, cancelFlag, afterBlock, settings.keepTags, tagsFailed);
+    auto result = writeStaged (formats, source, entry.file, target, settings, gainLinear, cancelFlag, context, settings.keepTags, tagsFailed);
     if (tagsFailed) // a tag that cannot be carried is dropped: the copy is written again without tags
-        result = writeStaged (formats, source, entry.file, target, settings, gainLinear, cancelFlag, afterBlock, false, tagsFailed);
+        result = writeStaged (formats, source, entry.file, target, settings, gainLinear, cancelFlag, context, false, tagsFailed);
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include "analysis/PeakLimiter.h"
 #include "batch/FileEntry.h"
+#include "export/BatchSources.h"
 #include "batch/WriteFailure.h"
 #include "settings/AppSettings.h"
 
@@ -19,6 +20,13 @@ struct LevelledWriteResult
     PeakLimiterStats limiter; // what the limiter did, when the settings have it on
 };
 
+/** What an export gives each write besides its entry. */
+struct LevelledWriteContext
+{
+    const BatchSources* batchSources = nullptr; // no copy may replace any of them
+    std::function<void()> afterBlock;           // called on the writing thread after each block
+};
+
 /**
     Writes the levelled copy of one entry: the source read in blocks, multiplied by the gain,
     through the true-peak limiter when the settings have it on,
@@ -32,9 +40,10 @@ struct LevelledWriteResult
 
     Blocking; called on the export job's pool threads, several at once. The format manager must have
     its formats registered and not change while writes run; the cancel flag may be null.
-    afterBlock, when given, is called on the writing thread after each block is written.
+    The target is refused (outputIsSource), before writing and again before the move, when it is the
+    entry's own source or one of the context's batch sources.
 */
 LevelledWriteResult writeLevelledFile (juce::AudioFormatManager& formats, const FileEntry& entry,
                                        const AppSettings& settings, const juce::String& batchRoot,
                                        double gainLinear, const std::atomic<bool>* cancelFlag,
-                                       const std::function<void()>& afterBlock = {});
+                                       const LevelledWriteContext& context = {});

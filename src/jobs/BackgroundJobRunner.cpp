@@ -356,11 +356,12 @@ std::function<void()> BackgroundJobRunner::runExport (Request& job)
     // Every output path is fixed before the first write, so parallel writers never race for a name.
     planExportPaths (job.entries, settings, job.outputFolder);
     removeAbandonedTemporaryFiles (job.entries, exportReportFolder (settings, job.outputFolder));
-    runOnCandidates (job, [this, &job, &settings] (juce::AudioFormatManager& formats, FileEntry& entry,
-                                                   const std::function<void()>& afterBlock) {
+    const BatchSources sources (job.entries);
+    runOnCandidates (job, [this, &job, &settings, &sources] (juce::AudioFormatManager& formats, FileEntry& entry,
+                                                             const std::function<void()>& afterBlock) {
         entry.exported = {};
         const auto written = writeLevelledFile (formats, entry, settings, job.outputFolder,
-                                                decibelsToGain (entry.appliedGainDb), &cancelFlag, afterBlock);
+                                                decibelsToGain (entry.appliedGainDb), &cancelFlag, { &sources, afterBlock });
         if (! written.ok)
         {
             entry.outputPath.clear();

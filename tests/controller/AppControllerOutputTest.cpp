@@ -478,3 +478,70 @@ TEST_F (AppControllerOutputTest, ThePlanningReasonOutlivesTheCheck)
     EXPECT_EQ (entries()[1].status, EntryStatus::pending);
     EXPECT_EQ (entries()[1].planReason, "");
 }
+
+TEST_F (AppControllerOutputTest, AnExportFolderSwappedBetweenTheCheckAndTheExportNeverReplacesAnotherFile)
+{
+    // What the export folder became after the check; the link cases name where the link points.
+    struct Swap
+    {
+        const char* name;
+        const char* linkTo; // nullptr: a regular file in its place
+        int exported;
+        const char* failure;
+    };
+    const Swap swaps[] = {
+        { "a file", nullptr, 0, "Cannot create output folder: " },
+        { "a link to another folder", "Elsewhere", 2, nullptr },
+        { "a link to a folder of sources", "music/Sub", 1, "Output would replace its own source: " },
+    };
+    for (const auto& swap : swaps)
+    {
+        SCOPED_TRACE (swap.name);
+        music().deleteRecursively();
+        temp.file ("Elsewhere").deleteRecursively();
+        // Two sources of the same name, one in the sub-folder the last link points to.
+        const juce::StringArray paths { tone ("a.wav", 0.25).getFullPathName(), tone ("Sub/a.wav", 0.2).getFullPathName() };
+        std::vector<juce::MemoryBlock> sources (2);
+        for (int i = 0; i < 2; ++i)
+            juce::File (paths[i]).loadFileAsData (sources[(size_t) i]);
+        const auto unrelated = temp.file ("Elsewhere/notes.txt");
+        ASSERT_TRUE (unrelated.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (unrelated.replaceWithText ("mine"));
+
+        makeController();
+        importAndWait ({ music().getFullPathName() });
+        previewAndWait();
+        const auto folder = music().getChildFile (exportFolderName (controller->settings(), music()));
+        if (swap.linkTo == nullptr)
+            ASSERT_TRUE (folder.replaceWithText ("in the way"));
+        else
+            ASSERT_TRUE (temp.file (swap.linkTo).createSymbolicLink (folder, true));
+        exportAndWait();
+
+        const auto summary = controller->lastExport();
+        EXPECT_EQ (summary.exported, swap.exported);
+        EXPECT_EQ (summary.failed, 2 - swap.exported);
+        for (const auto& e : entries())
+            if (swap.failure != nullptr && e.status == EntryStatus::failed)
+                EXPECT_TRUE (e.statusMessage.startsWith (swap.failure)) << e.statusMessage;
+        for (int i = 0; i < 2; ++i)
+        {
+            juce::MemoryBlock now;
+            juce::File (paths[i]).loadFileAsData (now);
+            EXPECT_TRUE (now == sources[(size_t) i]) << "a source was replaced: " << paths[i];
+        }
+        EXPECT_EQ (unrelated.loadFileAsString(), "mine");
+        if (swap.linkTo == nullptr)
+            EXPECT_EQ (folder.loadFileAsString(), "in the way");
+        for (const auto& f : temp.path().findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+            EXPECT_FALSE (f.getFileName().endsWith (".tmp")) << f.getFullPathName();
+
+        // With the folder back to a folder, the export works again.
+        folder.deleteFile();
+        exportAndWait();
+        EXPECT_EQ (controller->lastExport().exported, 2);
+        controller->removeListener (&events);
+        controller->shutdown();
+        controller.reset();
+    }
+}

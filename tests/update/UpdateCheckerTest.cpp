@@ -3,10 +3,13 @@
 #include "support/FileSizeLimit.h"
 #include "support/MessageLoop.h"
 #include "support/TestAudio.h"
+#include "support/UnprivilegedRun.h"
 #include "update/UpdateChecker.h"
 #include "update/UpdatePrompt.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 
@@ -404,6 +407,23 @@ TEST (UpdatePreferencesFaults, ADiskFullDuringASaveKeepsTheSkippedVersion)
     }
     EXPECT_EQ (prefs.loadSkippedVersion(), "1.2.0");
     EXPECT_EQ (folder.path().getNumberOfChildFiles (juce::File::findFiles), 1) << "no temporary file left";
+    EXPECT_TRUE (prefs.saveSkippedVersion ("1.3.0"));
+    EXPECT_EQ (prefs.loadSkippedVersion(), "1.3.0");
+}
+
+TEST (UpdatePreferencesFaults, AFolderThatCannotBeWrittenKeepsTheSkippedVersion)
+{
+    RUN_WHERE_PERMISSIONS_HOLD();
+    TempFolder folder;
+    const UpdatePreferences prefs (folder.path());
+    ASSERT_TRUE (prefs.saveSkippedVersion ("1.2.0"));
+    const auto bytes = prefs.getFile().loadFileAsString();
+    ASSERT_EQ (::chmod (folder.path().getFullPathName().toRawUTF8(), 0555), 0);
+    EXPECT_FALSE (prefs.saveSkippedVersion ("1.3.0")) << "the failure is told to the caller";
+    EXPECT_EQ (prefs.getFile().loadFileAsString(), bytes);
+    EXPECT_EQ (prefs.loadSkippedVersion(), "1.2.0");
+    EXPECT_EQ (folder.path().getNumberOfChildFiles (juce::File::findFiles), 1) << "no temporary file left";
+    ASSERT_EQ (::chmod (folder.path().getFullPathName().toRawUTF8(), 0755), 0);
     EXPECT_TRUE (prefs.saveSkippedVersion ("1.3.0"));
     EXPECT_EQ (prefs.loadSkippedVersion(), "1.3.0");
 }
