@@ -4,8 +4,14 @@
 //                             on a controller holding 1 000 imported and analysed files, each
 //                             entry with its waveform overview; the time is the whole command:
 //                             copy out, plan, copy back, idle summary, listener call.
+//                             stateDocumentBuilt: the "appStateChanged" document the bridge then
+//                             builds for that batch, every waveform in it, and the script that
+//                             carries it to the page (its JSON text as a string literal).
 
+#include "bridge/StateDocument.h"
 #include "controller/AppController.h"
+#include "webview/PageJson.h"
+#include "webview/PageScripts.h"
 #include "support/MessageLoop.h"
 #include "support/TestAudio.h"
 
@@ -100,9 +106,29 @@ void gainModeSaveAndReplan (benchmark::State& state)
 {
     runCommand (state, [] (AppController& c, int) { c.setGainMode (c.settings().gainMode == AppSettings::gainPerTrack); });
 }
+void stateDocumentBuilt (benchmark::State& state)
+{
+    auto& b = batch();
+    if (! b.ready())
+    {
+        state.SkipWithError ("the batch did not import and analyse");
+        return;
+    }
+    std::size_t bytes = 0;
+    for (auto _ : state)
+    {
+        const auto document = makeStateDocument (*b.controller, {});
+        const auto script = PageScripts::makeEmitScript ("appStateChanged", toPageJsonBytes (document), {});
+        bytes = script.size();
+        benchmark::DoNotOptimize (script.data());
+    }
+    state.counters["entries"] = entryCount;
+    state.counters["scriptBytes"] = (double) bytes;
+}
 } // namespace
 
 BENCHMARK (entryOffsetReplan)->Unit (benchmark::kMillisecond);
 BENCHMARK (gainModeSaveAndReplan)->Unit (benchmark::kMillisecond);
+BENCHMARK (stateDocumentBuilt)->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

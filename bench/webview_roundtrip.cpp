@@ -6,6 +6,7 @@
 // the program's build tree (bin/sonalto-webview), or given as the first argument.
 //   build/bench/bench/bench_webview_roundtrip [HELPER] [--calls N] [--runs N]
 
+#include "shared/PrivateDisplay.h"
 #include "webview/WebView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -247,47 +248,6 @@ private:
     int eventRun = 0, fetchRun = 0;
 };
 
-/** A private Xvfb for when there is no display: started on a free number, stopped at exit. */
-class PrivateDisplay
-{
-public:
-    bool start()
-    {
-        for (int n = 90; n < 140; ++n)
-        {
-            if (juce::File ("/tmp/.X11-unix/X" + juce::String (n)).exists() || juce::File ("/tmp/.X" + juce::String (n) + "-lock").exists())
-                continue;
-
-            if (! server.start (juce::StringArray { "Xvfb", ":" + juce::String (n), "-screen", "0", "1280x800x24", "-nolisten", "tcp" }, 0))
-                return false;
-
-            for (int i = 0; i < 200 && ! juce::File ("/tmp/.X11-unix/X" + juce::String (n)).exists(); ++i)
-                juce::Thread::sleep (25);
-
-            ::setenv ("DISPLAY", (":" + juce::String (n)).toRawUTF8(), 1);
-            number = n;
-            return true;
-        }
-        return false;
-    }
-
-    ~PrivateDisplay()
-    {
-        if (number < 0)
-            return;
-
-        // Killed outright, Xvfb leaves its socket and lock behind; they were not there before.
-        server.kill();
-        server.waitForProcessToFinish (2000);
-        ::unlink (("/tmp/.X11-unix/X" + juce::String (number)).toRawUTF8());
-        ::unlink (("/tmp/.X" + juce::String (number) + "-lock").toRawUTF8());
-    }
-
-private:
-    juce::ChildProcess server;
-    int number = -1;
-};
-
 PrivateDisplay privateDisplay;
 
 class BenchApplication : public juce::JUCEApplicationBase
@@ -344,7 +304,7 @@ juce::JUCEApplicationBase* createBenchApplication()
 
 int main (int argc, char** argv)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty() && ! privateDisplay.start())
+    if (! privateDisplay.ensure())
     {
         std::fprintf (stderr, "no display, and Xvfb could not be started\n");
         return 1;

@@ -6,7 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 
 namespace
 {
@@ -43,6 +46,24 @@ LoopbackHttpServer::Request parseRequest (const std::string& text)
     r.path = requestLine.substr (firstSpace + 1, secondSpace - firstSpace - 1);
     r.headers = lineEnd == std::string::npos ? std::string() : text.substr (lineEnd + 2);
     return r;
+}
+
+/** The Content-Length header's value (any case), 0 without one. */
+size_t contentLength (const std::string& headers)
+{
+    for (size_t start = 0; start < headers.size();)
+    {
+        const auto end = headers.find ("\r\n", start);
+        const auto line = headers.substr (start, end - start);
+        const std::string name = "content-length:";
+        if (line.size() > name.size() && std::equal (name.begin(), name.end(), line.begin(),
+                                                     [] (char a, char b) { return a == std::tolower ((unsigned char) b); }))
+            return (size_t) std::strtoull (line.c_str() + name.size(), nullptr, 10);
+        if (end == std::string::npos)
+            break;
+        start = end + 2;
+    }
+    return 0;
 }
 
 std::string statusLine (int status)
@@ -107,28 +128,42 @@ void LoopbackHttpServer::acceptLoop()
     }
 }
 
-void LoopbackHttpServer::serve (int socket)
+bool LoopbackHttpServer::receiveSome (int socket, std::string& into)
 {
-    std::string text;
     char buffer[4096];
-    while (text.find ("\r\n\r\n") == std::string::npos)
+    while (! stopping)
     {
-        if (stopping)
-            return;
         if (! readable (socket, pollTickMs))
             continue;
         const auto n = ::recv (socket, buffer, sizeof (buffer), 0);
         if (n <= 0)
-            return;
-        text.append (buffer, (size_t) n);
+            return false;
+        into.append (buffer, (size_t) n);
+        return true;
     }
-    const auto request = parseRequest (text.substr (0, text.find ("\r\n\r\n") + 2));
+    return false;
+}
+
+void LoopbackHttpServer::serve (int socket)
+{
+    std::string text;
+    while (text.find ("\r\n\r\n") == std::string::npos)
+        if (! receiveSome (socket, text))
+            return;
+    const auto headerEnd = text.find ("\r\n\r\n");
+    auto request = parseRequest (text.substr (0, headerEnd + 2));
+    const auto wanted = contentLength (request.headers);
+    request.body = text.substr (headerEnd + 4);
+    while (request.body.size() < wanted)
+        if (! receiveSome (socket, request.body))
+            return;
     {
         const std::lock_guard lock (mutex);
         received.push_back (request);
     }
     const auto response = handler (request);
 
+    char buffer[4096];
     if (response.neverAnswer)
     {
         // Until the client gives up (its end closes) or the test ends.

@@ -1,7 +1,8 @@
 #pragma once
 
-// A small HTTP server on 127.0.0.1 for the update tests: each connection gets one answer from a
-// handler the test gives, possibly late or never. Nothing leaves the machine.
+// A small HTTP server on 127.0.0.1 for the update tests and the desktop benchmark's page probe:
+// each connection gets one answer from a handler the caller gives, possibly late or never.
+// Nothing leaves the machine.
 
 #include <atomic>
 #include <functional>
@@ -16,6 +17,7 @@ public:
     struct Request
     {
         std::string method, path, headers; // headers: the raw header lines, each ending in CR LF
+        std::string body;                  // as many bytes as Content-Length announced
     };
 
     struct Response
@@ -43,6 +45,8 @@ public:
 private:
     void acceptLoop();
     void serve (int socket);
+    /** Appends what the peer sent next; false when it closed or the server stops. */
+    bool receiveSome (int socket, std::string& into);
 
     Handler handler;
     int listener = -1;

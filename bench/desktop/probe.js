@@ -1,0 +1,145 @@
+// bench_desktop_program's eyes inside the real page: loaded before the page's own script, it only
+// listens and times, and posts what it saw to the benchmark's loopback server. @PORT@, @ENTRIES@,
+// @FOLDER@ (the batch to import, a JSON string) and @ROUND_TRIPS@ (whether to time full documents
+// after the analysis) are filled in by the benchmark. Page times are performance.now() milliseconds; the
+// time origin (navigation start, wall clock) is posted with them, so the benchmark can place
+// them beside its own clock.
+(function () {
+  "use strict";
+  const server = "http://127.0.0.1:@PORT@/";
+  const expectedEntries = @ENTRIES@;
+  const batchFolder = @FOLDER@;
+  const roundTrips = @ROUND_TRIPS@;
+  const post = (kind, data) =>
+    fetch(server + kind, { method: "POST", mode: "no-cors", body: JSON.stringify(data) }).catch(() => {});
+  const backend = window.__JUCE__ && window.__JUCE__.backend;
+  if (!backend) {
+    post("error", { message: "the page has no native channel" });
+    return;
+  }
+  const now = () => performance.now();
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  // The page's listener runs after this one and renders in microtasks; four of them and a forced
+  // layout is where the new table is laid out (as the page's own benchmark counts it).
+  const laidOut = async () => {
+    for (let k = 0; k < 4; k++) await Promise.resolve();
+    void document.body.offsetHeight;
+    return now();
+  };
+  // The frame after the change: its animation callback runs before the paint, a task queued
+  // there runs after it.
+  const painted = () => new Promise((r) => requestAnimationFrame(() => setTimeout(() => r(now()), 0)));
+
+  // Each document resolves every waiter it satisfies; stateWhere also takes the latest one, when
+  // it already satisfies the test (a short batch may be in the page's first document).
+  const stateWaiters = [];
+  let latest = null;
+  const nextState = (test) => new Promise((resolve) => stateWaiters.push({ test, resolve }));
+  const stateWhere = (test) => (latest !== null && test(latest.doc) ? Promise.resolve(latest) : nextState(test));
+  backend.addEventListener("appStateChanged", (doc) => {
+    latest = { doc, received: now() };
+    for (let i = stateWaiters.length - 1; i >= 0; i--) {
+      if (stateWaiters[i].test(doc)) stateWaiters.splice(i, 1)[0].resolve(latest);
+    }
+  });
+
+  const completions = new Map();
+  backend.addEventListener("__juce__complete", (m) => {
+    const done = completions.get(m && m.promiseId);
+    if (done) {
+      completions.delete(m.promiseId);
+      done(now());
+    }
+  });
+  let nextCall = 0;
+  const call = (name, params) =>
+    new Promise((resolve) => {
+      const id = "bench-probe-" + nextCall++;
+      completions.set(id, resolve);
+      backend.emitEvent("__juce__invoke", { name, params, resultId: id });
+    });
+
+  // Every animation frame from the batch's first document until the analysis ends.
+  const frames = [];
+  let framing = false;
+  const frame = () => {
+    frames.push(now());
+    if (framing) requestAnimationFrame(frame);
+  };
+  const analysedAt = [];
+  backend.addEventListener("entryAnalyzed", () => analysedAt.push(now()));
+  // What else came meanwhile, and how long the page's listeners kept it busy.
+  const otherEvents = { appStateChanged: 0, jobProgress: 0, appBusyChanged: 0 };
+  for (const name of Object.keys(otherEvents))
+    backend.addEventListener(name, () => { if (framing) otherEvents[name]++; });
+
+  const entriesOf = (doc) => (Array.isArray(doc.entries) ? doc.entries : []);
+  const settled = (doc) =>
+    doc.busy !== true && doc.jobKind === "none" && entriesOf(doc).length === expectedEntries
+    && entriesOf(doc).every((e) => e.status !== "pending");
+
+  async function startUp() {
+    const first = await stateWhere((doc) => typeof doc === "object" && doc !== null && doc.settings);
+    const applied = await laidOut();
+    const shown = await painted();
+    const navigation = performance.getEntriesByType("navigation")[0] || {};
+    post("startup", {
+      timeOrigin: performance.timeOrigin,
+      responseEnd: navigation.responseEnd || 0,
+      domContentLoaded: navigation.domContentLoadedEventEnd || 0,
+      received: first.received,
+      applied,
+      painted: shown,
+      statusBarShown: document.querySelector('[data-testid="status-bar"]') !== null,
+      entries: entriesOf(first.doc).length,
+    });
+  }
+
+  // The batch is imported as the page's own import does it, once the page is up, so that the
+  // whole import and analysis comes while the page runs its frames.
+  async function batch() {
+    await stateWhere((doc) => typeof doc === "object" && doc !== null && doc.settings);
+    await painted();
+    framing = true;
+    requestAnimationFrame(frame);
+    const importAsked = now();
+    await call("importPaths", [[batchFolder]]);
+    await stateWhere((doc) => entriesOf(doc).length === expectedEntries);
+    const last = await stateWhere(settled);
+    framing = false;
+    // Anything still on its way (a last event, the page's own refresh) lands before the next step.
+    await sleep(1000);
+    post("analysed", {
+      importAsked,
+      otherEvents,
+      frames,
+      analysedAt,
+      entries: entriesOf(last.doc).length,
+      gainMode: last.doc.settings.gainMode,
+      rowsShown: document.querySelectorAll("[data-testid^='row-']").length,
+    });
+    if (!roundTrips) return;
+    // The benchmark reads the memory in this quiet time.
+    await sleep(4000);
+    const trips = [];
+    let mode = last.doc.settings.gainMode;
+    for (let i = 0; i < 11; i++) {
+      mode = mode === "group" ? "track" : "group";
+      const wanted = mode;
+      const state = nextState((doc) => doc.settings.gainMode === wanted && entriesOf(doc).length === expectedEntries);
+      await sleep(0);
+      const asked = now();
+      const completed = await call("setGainMode", [mode]);
+      const arrived = await state;
+      const applied = await laidOut();
+      const shown = await painted();
+      trips.push({ asked, completed, received: arrived.received, applied, painted: shown,
+                   bytes: JSON.stringify(arrived.doc).length });
+      await sleep(300);
+    }
+    post("roundTrips", { trips });
+  }
+
+  void startUp();
+  if (expectedEntries > 0) void batch();
+})();
