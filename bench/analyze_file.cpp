@@ -214,7 +214,7 @@ int runSpeed (const TempFolder& temp)
     registerAudioFormats (formats);
     AnalysisOptions lufs;
     AnalysisOptions rms;
-    rms.mode = 0;
+    rms.mode = TargetMode::rms;
     rms.measureTruePeak = false;
 
     for (const auto& file : { wav, flac })
