@@ -26,7 +26,7 @@ struct LevelMeasurement
     juce::int64 clippedSamples = 0;
     MeasurementFailure failure = MeasurementFailure::none; // why not valid
     double limiterReductionDb = 0.0; // a render through the limiter: its largest gain reduction
-    double limitedShare = 0.0;       // and the share of the time it reduced the gain, 0..1
+    double limitedShare = 0.0;       // and the share of the time it held peaks down (not the release), 0..1
     double loudnessRangeLu = 0.0;     // LUFS mode: EBU Tech 3342 loudness range, else 0
     double maxMomentaryLufs = LevelFloor::silenceDb; // LUFS mode: loudest 400 ms, else -100
     double maxShortTermLufs = LevelFloor::silenceDb; // LUFS mode: loudest 3 s, else -100

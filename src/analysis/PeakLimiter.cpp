@@ -1,8 +1,5 @@
 #include "analysis/PeakLimiter.h"
 
-#include "analysis/Decibels.h"
-#include "analysis/TruePeakInterpolator.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,10 +9,16 @@ namespace
 constexpr int numTaps = TruePeakInterpolator::numTaps;
 // The interpolated values of a frame lie about half the filter behind its newest input; the gain
 // must hold over every input the interpolation of that frame reads, on both sides.
-constexpr int detectorDelay = numTaps / 2;
+constexpr int detectorDelay = TruePeakInterpolator::centreDelay;
 constexpr int filterReach = numTaps / 2 + 1;
-// A reduction under this is rounding, not limiting, for the share of time limited.
-const double limitedBelow = std::pow (10.0, -0.01 / 20.0);
+// Gains in [0, 1] as integers: a sum of them is exact in any order, and 2^48 units leave room for
+// a look-ahead of 2^15 frames (5 ms at 6.5 MHz).
+constexpr double fixedOne = 0x1p48;
+// A frame counts as limited while the peaks within its reach call for a reduction: its averaged
+// target, before the release, is under 1. The release after a hit only gives the level back, so a
+// hit followed by a pause counts around the hit, not through the pause (the applied gain stays
+// a little under 1 for a good part of a second). Under 0.01 dB is rounding, not limiting.
+constexpr double limitedOverDb = 0.01;
 } // namespace
 
 PeakLimiter::PeakLimiter (int numChannels, double sampleRate, double ceilingDb)
@@ -25,99 +28,99 @@ PeakLimiter::PeakLimiter (int numChannels, double sampleRate, double ceilingDb)
     channels = numChannels;
     oversampling = sampleRate < 96000.0 ? 4 : (sampleRate < 192000.0 ? 2 : 1);
     ceiling = std::pow (10.0, ceilingDb / 20.0);
-    lookAhead = std::max (1, (int) std::lround (lookAheadMs * 0.001 * sampleRate));
+    lookAhead = std::clamp ((int) std::lround (lookAheadMs * 0.001 * sampleRate), 1, 1 << 15);
     holdLength = lookAhead + 2 * filterReach;
     latency = detectorDelay + lookAhead - 1 + filterReach;
-    releaseCoefficient = std::exp (-1.0 / (releaseMs * 0.001 * sampleRate));
 
     if (oversampling > 1)
         interpolators.assign ((size_t) channels, TruePeakInterpolator (oversampling));
-    chunkPeaks.assign (chunkLength, 0.0);
-    channelPeaks.assign (chunkLength, 0.0);
-    frameInput.assign ((size_t) channels, 0.0f);
-    queueValue.assign ((size_t) holdLength + 1, 1.0);
-    queueIndex.assign ((size_t) holdLength + 1, 0);
-    averageRing.assign ((size_t) lookAhead, 1.0);
-    averageSum = (double) lookAhead;
-    delay.assign ((size_t) (channels * (latency + 1)), 0.0f);
+    peaks.assign (chunkLength, 0.0);
+    samplePeaks.assign (detectorDelay + chunkLength, 0.0);
+    windowPeak = SlidingMaximum (holdLength);
+    // Before the first frame the gain needed nothing.
+    held.assign ((size_t) (lookAhead + chunkLength), (long long) fixedOne);
+    heldSum = lowestSum = (long long) fixedOne * lookAhead;
+    limitedSum = (long long) (std::pow (10.0, -limitedOverDb / 20.0) * fixedOne * lookAhead);
+    gains.assign (chunkLength, 1.0);
+    release = GainRelease (std::exp (-1.0 / (releaseMs * 0.001 * sampleRate)));
+    delay.assign ((size_t) (channels * (latency + chunkLength)), 0.0f);
     framesToDrop = latency;
 }
 
 void PeakLimiter::detectChunk (const float* const* io, int offset, int numFrames) noexcept
 {
-    // The interpolated peak after each input, the loudest channel's ...
-    std::fill (chunkPeaks.begin(), chunkPeaks.begin() + numFrames, 0.0);
-    for (int ch = 0; ch < (int) interpolators.size(); ++ch)
+    // Each frame's true peak over the channels: the interpolated values after its input and the
+    // sample at the filter's centre, as the meter counts it (the interpolation never falls on it).
+    double* p = peaks.data();
+    std::fill (p, p + numFrames, 0.0);
+    if (! interpolators.empty())
     {
-        interpolators[(size_t) ch].process (io[ch] + offset, numFrames, channelPeaks.data());
-        for (int i = 0; i < numFrames; ++i)
-            chunkPeaks[(size_t) i] = std::max (chunkPeaks[(size_t) i], channelPeaks[(size_t) i]);
-    }
-    // ... and the sample itself, as the meter counts it: the interpolation never falls on it. Those
-    // values lie about half the filter behind the input, so the sample peaks join them that late.
-    for (int i = 0; i < numFrames; ++i)
-    {
-        float sample = 0.0f;
         for (int ch = 0; ch < channels; ++ch)
-            sample = std::max (sample, std::abs (io[ch][offset + i]));
-        const double late = samplePeaks[(size_t) samplePeakPosition];
-        samplePeaks[(size_t) samplePeakPosition] = sample;
-        samplePeakPosition = samplePeakPosition + 1 == detectorDelay ? 0 : samplePeakPosition + 1;
-        const double peak = std::max (chunkPeaks[(size_t) i], late);
-        chunkPeaks[(size_t) i] = peak > ceiling ? ceiling / peak : 1.0;
+            interpolators[(size_t) ch].joinPeaks (io[ch] + offset, numFrames, p);
     }
-}
-
-double PeakLimiter::holdMinimum (double value) noexcept
-{
-    const int capacity = (int) queueValue.size();
-    // Drop from the back every entry the new one makes irrelevant, then expire the front.
-    while (queueSize > 0)
+    else
     {
-        const int back = (queueHead + queueSize - 1) % capacity;
-        if (queueValue[(size_t) back] < value)
-            break;
-        --queueSize;
+        // No oversampling at this rate: the samples alone, as late as the filter's centre would be.
+        double* late = samplePeaks.data();
+        std::fill (late + detectorDelay, late + detectorDelay + numFrames, 0.0);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < numFrames; ++i)
+                late[detectorDelay + i] = std::max (late[detectorDelay + i], (double) std::abs (io[ch][offset + i]));
+        std::copy (late, late + numFrames, p);
+        std::memmove (late, late + numFrames, sizeof (double) * detectorDelay);
     }
-    const int slot = (queueHead + queueSize) % capacity;
-    queueValue[(size_t) slot] = value;
-    queueIndex[(size_t) slot] = frameIndex;
-    ++queueSize;
-    if (queueIndex[(size_t) queueHead] <= frameIndex - holdLength)
-    {
-        queueHead = (queueHead + 1) % capacity;
-        --queueSize;
-    }
-    ++frameIndex;
-    return queueValue[(size_t) queueHead];
+
 }
 
-double PeakLimiter::smooth (double held) noexcept
+void PeakLimiter::averageChunk (int numFrames, int firstCounted) noexcept
 {
-    averageSum += held - averageRing[(size_t) averagePosition];
-    averageRing[(size_t) averagePosition] = held;
-    averagePosition = averagePosition + 1 == lookAhead ? 0 : averagePosition + 1;
-    const double target = std::min (1.0, averageSum / (double) lookAhead);
-    gain = target <= gain ? target : target - (target - gain) * releaseCoefficient;
-    return gain;
+    const double scale = 1.0 / (fixedOne * lookAhead);
+    long long* h = held.data();
+    double* g = gains.data();
+    // Locals, so that they stay in registers though the arrays could alias them.
+    double lastPeak = lastWindowPeak;
+    long long last = lastHeld, sum = heldSum, lowest = lowestSum, limited = 0;
+    const long long limitedUnder = limitedSum;
+    const double c = ceiling;
+    const int a = lookAhead;
+    windowPeak.process (peaks.data(), numFrames, [&] (int i, double peak) {
+        // The window's largest peak stays the same for long runs: divide only when it changes.
+        if (peak != lastPeak)
+        {
+            lastPeak = peak;
+            last = (long long) ((peak > c ? c / peak : 1.0) * fixedOne);
+        }
+        h[a + i] = last;
+        sum += last - h[i];
+        g[i] = std::min (1.0, (double) sum * scale);
+        if (i >= firstCounted)
+        {
+            lowest = std::min (lowest, sum);
+            limited += sum < limitedUnder ? 1 : 0;
+        }
+    });
+    lastWindowPeak = lastPeak;
+    lastHeld = last;
+    heldSum = sum;
+    lowestSum = lowest;
+    limitedFrames += limited;
+    countedFrames += std::max (0, numFrames - firstCounted);
+    std::memmove (h, h + numFrames, sizeof (long long) * (size_t) lookAhead);
 }
 
-float PeakLimiter::processFrame (float* const* io, int frame, double neededGain) noexcept
+void PeakLimiter::delayChunk (float* const* io, int offset, int numFrames) noexcept
 {
+    const int length = latency + chunkLength;
+    const double* g = gains.data();
     for (int ch = 0; ch < channels; ++ch)
-        frameInput[(size_t) ch] = io[ch][frame];
-    const double g = smooth (holdMinimum (neededGain));
-
-    const int length = latency + 1;
-    const int oldest = delayPosition + 1 == length ? 0 : delayPosition + 1;
-    for (int ch = 0; ch < channels; ++ch)
     {
-        float* line = delay.data() + ch * length;
-        line[delayPosition] = frameInput[(size_t) ch];
-        io[ch][frame] = (float) (line[oldest] * g);
+        float* line = delay.data() + (size_t) ch * (size_t) length;
+        float* x = io[ch] + offset;
+        std::memcpy (line + latency, x, sizeof (float) * (size_t) numFrames);
+        for (int i = 0; i < numFrames; ++i)
+            x[i] = (float) (line[i] * g[i]);
+        std::memmove (line, line + numFrames, sizeof (float) * (size_t) latency);
     }
-    delayPosition = oldest;
-    return (float) g;
 }
 
 void PeakLimiter::limitFrames (float* const* io, int numFrames, int firstCounted) noexcept
@@ -126,15 +129,9 @@ void PeakLimiter::limitFrames (float* const* io, int numFrames, int firstCounted
     {
         const int n = std::min (chunkLength, numFrames - start);
         detectChunk (io, start, n);
-        for (int i = 0; i < n; ++i)
-        {
-            const double g = processFrame (io, start + i, chunkPeaks[(size_t) i]);
-            if (start + i < firstCounted)
-                continue; // the delay line's initial silence
-            minimumGain = std::min (minimumGain, g);
-            limitedFrames += g < limitedBelow ? 1 : 0;
-            ++countedFrames;
-        }
+        averageChunk (n, std::clamp (firstCounted - start, 0, n)); // not the delay line's initial silence
+        release.process (gains.data(), n);
+        delayChunk (io, start, n);
     }
 }
 
@@ -189,6 +186,8 @@ int PeakLimiter::flush (float* const* io, int maxFrames) noexcept
 PeakLimiterStats PeakLimiter::getStats() const noexcept
 {
     PeakLimiterStats stats;
+    // The applied gain's lowest is its target's: the gain meets the target whenever it falls.
+    const double minimumGain = std::min (1.0, (double) lowestSum / (fixedOne * lookAhead));
     stats.maxGainReductionDb = minimumGain < 1.0 ? -20.0 * std::log10 (minimumGain) : 0.0;
     stats.limitedShare = countedFrames > 0 ? (double) limitedFrames / (double) countedFrames : 0.0;
     return stats;

@@ -1,15 +1,17 @@
 #pragma once
 
+#include "analysis/GainRelease.h"
+#include "analysis/SlidingMaximum.h"
 #include "analysis/TruePeakInterpolator.h"
 
-#include <array>
+#include <limits>
 #include <vector>
 
 /** How much a limiter reduced the gain over what it processed. */
 struct PeakLimiterStats
 {
     double maxGainReductionDb = 0.0; // the largest reduction, a positive number of dB
-    double limitedShare = 0.0;       // the share of frames reduced by more than 0.01 dB, 0..1
+    double limitedShare = 0.0;       // the share of frames whose peaks call for more than 0.01 dB, 0..1
 };
 
 /**
@@ -23,6 +25,11 @@ struct PeakLimiterStats
     and holds it over every sample the interpolation reads; the release is a one-pole return
     towards no reduction, so steady tones get a steady gain and the level recovers between hits.
     The audio is delayed by getLatencyFrames(); processAligned() hides the delay for whole files.
+
+    Each stage runs over a chunk of frames at a time, in loops the compiler can keep in registers:
+    the minimum is the ceiling over the window's largest peak (SlidingMaximum), the average a sum
+    of fixed-point gains (exact, so it neither drifts nor depends on the blocks), the release
+    GainRelease, the delay a copy of spans.
 
     Deterministic: the same samples give the same output whatever the block sizes. Buffers are made
     at construction; processing allocates nothing. Used from one thread at a time.
@@ -61,9 +68,8 @@ private:
     void limitFrames (float* const* channels, int numFrames, int firstCounted) noexcept;
     int dropDelay (float* const* channels, int numFrames) noexcept;
     void detectChunk (const float* const* channels, int offset, int numFrames) noexcept;
-    float processFrame (float* const* channels, int frame, double neededGain) noexcept;
-    double holdMinimum (double gain) noexcept;
-    double smooth (double held) noexcept;
+    void averageChunk (int numFrames, int firstCounted) noexcept;
+    void delayChunk (float* const* channels, int offset, int numFrames) noexcept;
 
     int channels = 0;
     int oversampling = 4;
@@ -71,36 +77,32 @@ private:
     int lookAhead = 1;
     int holdLength = 1;
     int latency = 0;
-    double releaseCoefficient = 0.0;
 
-    // Detector: each channel's interpolator, the gain each frame of a chunk needs, and the sample
-    // peaks of the last frames, which join the interpolated values that late.
+    // Detector: each channel's interpolator and the chunk's peaks (the loudest channel's, then
+    // the window's largest). Without oversampling the sample peaks join as late as the filter's
+    // centre would, so they wait in a line of that many frames before the chunk's.
     std::vector<TruePeakInterpolator> interpolators;
-    std::vector<double> chunkPeaks, channelPeaks;
-    std::array<double, TruePeakInterpolator::numTaps / 2> samplePeaks {};
-    int samplePeakPosition = 0;
-    std::vector<float> frameInput;
+    std::vector<double> peaks;
+    std::vector<double> samplePeaks;
+    SlidingMaximum windowPeak { 1 };
 
-    // Running minimum over holdLength frames: a monotonic queue in a ring.
-    std::vector<double> queueValue;
-    std::vector<long long> queueIndex;
-    int queueHead = 0, queueSize = 0;
-    long long frameIndex = 0;
+    // The gain each frame's window needs, in units of 2^-48 (exact sums), over the look-ahead:
+    // the last lookAhead values before the chunk's.
+    std::vector<long long> held;
+    long long heldSum = 0;
+    double lastWindowPeak = -1.0;
+    long long lastHeld = 0;
 
-    // Moving average over lookAhead frames.
-    std::vector<double> averageRing;
-    int averagePosition = 0;
-    double averageSum = 0.0;
+    std::vector<double> gains; // the chunk's averaged targets, then its gains
+    GainRelease release { 0.0 };
 
-    double gain = 1.0;
-
-    // The audio delay line, one ring per channel.
+    // The audio delay, one line per channel: the last `latency` inputs, then the chunk's.
     std::vector<float> delay;
-    int delayPosition = 0;
 
     // Alignment for whole files.
     long long framesIn = 0, framesOut = 0, framesToDrop = 0;
 
-    double minimumGain = 1.0;
+    // What it did, from the averaged targets (in the held units) of the frames counted.
+    long long lowestSum = std::numeric_limits<long long>::max(), limitedSum = 0;
     long long limitedFrames = 0, countedFrames = 0;
 };

@@ -9,13 +9,16 @@ namespace
 template <int Factor>
 struct PlainRun
 {
+    template <bool Join>
     static double block (const double* x, int count, double* perSample) noexcept
     {
         double peak = 0.0;
         for (int i = 0; i < count; ++i)
         {
             const double v = truepeak::peakAfter<Factor> (x + i);
-            if (perSample != nullptr)
+            if constexpr (Join)
+                perSample[i] = truepeak::joinedPeak (perSample[i], v, x[i - truepeak::centreDelay]);
+            else if (perSample != nullptr)
                 perSample[i] = v;
             peak = std::max (peak, v);
         }
@@ -48,10 +51,11 @@ truepeak::Kernel kernelFor (TruePeakInterpolator::InstructionSet set) noexcept
 }
 } // namespace
 
-double truepeak::plainKernel (int factor, double* history, const float* samples, int numSamples, double* perSample)
+double truepeak::plainKernel (int factor, double* history, const float* samples, int numSamples, double* perSample,
+                             bool joinCentre)
 {
-    return factor == 2 ? runInChunks<PlainRun<2>> (history, samples, numSamples, perSample)
-                       : runInChunks<PlainRun<4>> (history, samples, numSamples, perSample);
+    return factor == 2 ? runInChunks<PlainRun<2>> (history, samples, numSamples, perSample, joinCentre)
+                       : runInChunks<PlainRun<4>> (history, samples, numSamples, perSample, joinCentre);
 }
 
 bool TruePeakInterpolator::isAvailable (InstructionSet s) noexcept
@@ -91,11 +95,18 @@ double TruePeakInterpolator::process (const float* samples, int numSamples) noex
 {
     if (numSamples <= 0)
         return 0.0;
-    return kernel (factor, history.data(), samples, numSamples, nullptr);
+    return kernel (factor, history.data(), samples, numSamples, nullptr, false);
 }
 
 void TruePeakInterpolator::process (const float* samples, int numSamples, double* peaks) noexcept
 {
     if (numSamples > 0)
-        kernel (factor, history.data(), samples, numSamples, peaks);
+        kernel (factor, history.data(), samples, numSamples, peaks, false);
+}
+
+void TruePeakInterpolator::joinPeaks (const float* samples, int numSamples, double* peaks) noexcept
+{
+    static_assert (centreDelay == numTaps / 2 && centreDelay <= numTaps - 1, "the centre input lies in the history");
+    if (numSamples > 0)
+        kernel (factor, history.data(), samples, numSamples, peaks, true);
 }

@@ -40,6 +40,16 @@ public:
         phases), for a detector that needs the true peak sample by sample. */
     void process (const float* samples, int numSamples, double* peaks) noexcept;
 
+    /** The input at the filter's centre lies this many inputs before the newest one: the interpolated
+        values after input i fall around input i - centreDelay. */
+    static constexpr int centreDelay = 6;
+
+    /** For a limiter's detector over linked channels: peaks[i] becomes the largest of itself, the
+        interpolated values after input i and the magnitude of input i - centreDelay (the earlier
+        inputs of the stream, zeros before the first), so that the channels joined one after the
+        other give the true peak around each frame, as the meter counts it. */
+    void joinPeaks (const float* samples, int numSamples, double* peaks) noexcept;
+
     /** Forgets the inputs, as if newly made. */
     void reset() noexcept { history.fill (0.0); }
 
@@ -65,7 +75,8 @@ public:
     };
 
     /** The loop of one instruction set: see TruePeakKernels.h. */
-    using Kernel = double (*) (int factor, double* history, const float* samples, int numSamples, double* perSample);
+    using Kernel = double (*) (int factor, double* history, const float* samples, int numSamples, double* perSample,
+                               bool joinCentre);
 
 private:
     InstructionSet set;

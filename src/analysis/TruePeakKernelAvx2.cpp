@@ -34,9 +34,10 @@ struct Avx2
 };
 } // namespace
 
-double truepeak::avx2Kernel (int factor, double* history, const float* samples, int numSamples, double* perSample)
+double truepeak::avx2Kernel (int factor, double* history, const float* samples, int numSamples, double* perSample,
+                              bool joinCentre)
 {
-    return runVector<Avx2> (factor, history, samples, numSamples, perSample);
+    return runVector<Avx2> (factor, history, samples, numSamples, perSample, joinCentre);
 }
 
  #if defined(__clang__)

@@ -43,8 +43,9 @@ struct Sse2
 };
 } // namespace
 
-double truepeak::sse2Kernel (int factor, double* history, const float* samples, int numSamples, double* perSample)
+double truepeak::sse2Kernel (int factor, double* history, const float* samples, int numSamples, double* perSample,
+                              bool joinCentre)
 {
-    return runVector<Sse2> (factor, history, samples, numSamples, perSample);
+    return runVector<Sse2> (factor, history, samples, numSamples, perSample, joinCentre);
 }
 #endif

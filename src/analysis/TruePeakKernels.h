@@ -49,25 +49,38 @@ inline double peakAfter (const double* x) noexcept
     return v;
 }
 
+/** The input at the filter's centre, as far behind input x[0] as the interpolated values after it. */
+constexpr int centreDelay = TruePeakInterpolator::centreDelay;
+
+/** The per-input value of a detector: the largest of what perSample holds already, the evaluated
+    phases' largest magnitude v and the magnitude of the input at the centre. */
+inline double joinedPeak (double held, double v, double centre) noexcept
+{
+    return std::max (std::abs (centre), std::max (held, v));
+}
+
 /** A kernel: feeds numSamples inputs through the filter whose last historyLength inputs (oldest
     first) are in history, updated on return; returns the largest absolute output and, when
-    perSample is not null, stores each input's largest output there. */
+    perSample is not null, stores each input's largest output there, or with joinCentre joins it
+    to what perSample holds (joinedPeak). */
 using Kernel = TruePeakInterpolator::Kernel;
 
-double plainKernel (int factor, double* history, const float* samples, int numSamples, double* perSample);
+double plainKernel (int factor, double* history, const float* samples, int numSamples, double* perSample, bool joinCentre);
 #if defined(__SSE2__) // every x86-64 processor
  #define SONALTO_TRUE_PEAK_X86 1
-double sse2Kernel (int factor, double* history, const float* samples, int numSamples, double* perSample);
-double avx2Kernel (int factor, double* history, const float* samples, int numSamples, double* perSample);
+double sse2Kernel (int factor, double* history, const float* samples, int numSamples, double* perSample, bool joinCentre);
+double avx2Kernel (int factor, double* history, const float* samples, int numSamples, double* perSample, bool joinCentre);
 #endif
 
 /**
     Widens the inputs into a buffer behind the history, chunk by chunk, and lets Run::block
     (const double* x, int count, double* perSample) -> double filter each chunk, where x[i] is
     input i and x[i - k] for k up to historyLength lies in front of it.
+
+    Run::block is a template on whether it joins (see Kernel); dispatch picks it here.
 */
 template <class Run>
-double runInChunks (double* history, const float* samples, int numSamples, double* perSample)
+double runInChunks (double* history, const float* samples, int numSamples, double* perSample, bool joinCentre)
 {
     alignas (32) double buffer[historyLength + chunkLength];
     std::copy (history, history + historyLength, buffer);
@@ -77,7 +90,9 @@ double runInChunks (double* history, const float* samples, int numSamples, doubl
         const int count = std::min (chunkLength, numSamples - start);
         for (int i = 0; i < count; ++i)
             buffer[historyLength + i] = (double) samples[start + i];
-        const double chunkPeak = Run::block (buffer + historyLength, count, perSample == nullptr ? nullptr : perSample + start);
+        double* out = perSample == nullptr ? nullptr : perSample + start;
+        const double chunkPeak = joinCentre ? Run::template block<true> (buffer + historyLength, count, out)
+                                            : Run::template block<false> (buffer + historyLength, count, out);
         peak = std::max (peak, chunkPeak);
         std::copy (buffer + count, buffer + count + historyLength, buffer);
     }

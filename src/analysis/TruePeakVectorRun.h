@@ -24,6 +24,7 @@ struct VectorRun
     static constexpr int phases = Factor;
     static constexpr int group = 2 * V::width;
 
+    template <bool Join>
     static double block (const double* x, int count, double* perSample) noexcept
     {
         using Reg = typename V::Reg;
@@ -63,12 +64,20 @@ struct VectorRun
                 v0 = V::max (V::magnitude (acc[q][0]), v0);
                 v1 = V::max (V::magnitude (acc[q][1]), v1);
             }
-            if (perSample != nullptr)
+            peak = V::max (v0, V::max (v1, peak));
+            if constexpr (Join)
+            {
+                // As joinedPeak: the held value, then this input's, then the centre input's magnitude.
+                const Reg c0 = V::magnitude (V::load (x + i - centreDelay));
+                const Reg c1 = V::magnitude (V::load (x + i + V::width - centreDelay));
+                V::store (perSample + i, V::max (V::max (v0, V::load (perSample + i)), c0));
+                V::store (perSample + i + V::width, V::max (V::max (v1, V::load (perSample + i + V::width)), c1));
+            }
+            else if (perSample != nullptr)
             {
                 V::store (perSample + i, v0);
                 V::store (perSample + i + V::width, v1);
             }
-            peak = V::max (v0, V::max (v1, peak));
         }
 
         double lanes[V::width];
@@ -77,7 +86,9 @@ struct VectorRun
         for (; i < count; ++i)
         {
             const double v = peakAfter<Factor> (x + i);
-            if (perSample != nullptr)
+            if constexpr (Join)
+                perSample[i] = joinedPeak (perSample[i], v, x[i - centreDelay]);
+            else if (perSample != nullptr)
                 perSample[i] = v;
             result = std::max (result, v);
         }
@@ -86,10 +97,10 @@ struct VectorRun
 };
 
 template <class V>
-double runVector (int factor, double* history, const float* samples, int numSamples, double* perSample)
+double runVector (int factor, double* history, const float* samples, int numSamples, double* perSample, bool joinCentre)
 {
-    return factor == 2 ? runInChunks<VectorRun<V, 2>> (history, samples, numSamples, perSample)
-                       : runInChunks<VectorRun<V, 4>> (history, samples, numSamples, perSample);
+    return factor == 2 ? runInChunks<VectorRun<V, 2>> (history, samples, numSamples, perSample, joinCentre)
+                       : runInChunks<VectorRun<V, 4>> (history, samples, numSamples, perSample, joinCentre);
 }
 } // namespace
 } // namespace truepeak

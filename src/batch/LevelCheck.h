@@ -20,5 +20,5 @@ struct LevelCheck
     bool clipped = false;
     juce::String message;
     double limiterReductionDb = 0.0; // the limiter's largest gain reduction in the render, dB
-    double limitedShare = 0.0;       // the share of the render's time it was reducing, 0..1
+    double limitedShare = 0.0;       // the share of the render's time it was holding peaks down, 0..1
 };

@@ -5,24 +5,27 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 
 namespace
 {
 constexpr double fs = 44100.0;
+constexpr int largestBlock = 65536;
 
-// The whole signal through processAligned in blocks of the given size, then the flush.
-Signal limitAligned (Signal s, double ceilingDb, int blockSize, PeakLimiterStats* stats = nullptr)
+// The whole signal through processAligned in blocks of the sizes nextBlock() gives, then the flush.
+Signal limitAligned (Signal s, double ceilingDb, const std::function<int()>& nextBlock, PeakLimiterStats* stats = nullptr,
+                     double rate = fs)
 {
     const int channels = (int) s.size();
     const int frames = (int) s[0].size();
-    PeakLimiter limiter (channels, fs, ceilingDb);
+    PeakLimiter limiter (channels, rate, ceilingDb);
     Signal out ((size_t) channels);
     std::vector<float*> pointers ((size_t) channels);
-    std::vector<std::vector<float>> block ((size_t) channels, std::vector<float> ((size_t) blockSize));
-    for (int start = 0; start < frames; start += blockSize)
+    std::vector<std::vector<float>> block ((size_t) channels, std::vector<float> ((size_t) largestBlock));
+    for (int start = 0, n = 0; start < frames; start += n)
     {
-        const int n = std::min (blockSize, frames - start);
+        n = std::min (nextBlock(), frames - start);
         for (int ch = 0; ch < channels; ++ch)
         {
             std::copy_n (s[(size_t) ch].begin() + start, n, block[(size_t) ch].begin());
@@ -32,12 +35,83 @@ Signal limitAligned (Signal s, double ceilingDb, int blockSize, PeakLimiterStats
         for (int ch = 0; ch < channels; ++ch)
             out[(size_t) ch].insert (out[(size_t) ch].end(), block[(size_t) ch].begin(), block[(size_t) ch].begin() + kept);
     }
-    for (int n; (n = limiter.flush (pointers.data(), blockSize)) > 0;)
+    for (int n; (n = limiter.flush (pointers.data(), nextBlock())) > 0;)
         for (int ch = 0; ch < channels; ++ch)
             out[(size_t) ch].insert (out[(size_t) ch].end(), block[(size_t) ch].begin(), block[(size_t) ch].begin() + n);
     if (stats != nullptr)
         *stats = limiter.getStats();
     return out;
+}
+
+Signal limitAligned (Signal s, double ceilingDb, int blockSize, PeakLimiterStats* stats = nullptr)
+{
+    return limitAligned (std::move (s), ceilingDb, [blockSize] { return blockSize; }, stats);
+}
+
+struct Reference
+{
+    Signal out;
+    PeakLimiterStats stats;
+};
+
+/**
+    The limiter as its description reads, one frame at a time with nothing clever: each frame's true
+    peak (every evaluated phase of the interpolation filter after its input, and the sample at the
+    filter's centre, six inputs back), the gain it needs for the ceiling, the smallest of those over
+    the hold (look-ahead + 2 x 7 frames), their mean over the look-ahead, the 80 ms one-pole release
+    and the delay of 6 + look-ahead - 1 + 7 frames, dropped so that the output lines up. A frame
+    counts as limited while its mean needs more than 0.01 dB. The reference for the block-wise one.
+*/
+Reference referenceLimit (const Signal& in, double rate, double ceilingDb)
+{
+    const int channels = (int) in.size(), frames = (int) in[0].size();
+    const int factor = rate < 96000.0 ? 4 : (rate < 192000.0 ? 2 : 1);
+    const int lookAhead = std::max (1, (int) std::lround (0.005 * rate));
+    const int hold = lookAhead + 14, latency = 6 + lookAhead - 1 + 7;
+    const double ceiling = std::pow (10.0, ceilingDb / 20.0);
+    const double releaseCoefficient = std::exp (-1.0 / (0.080 * rate));
+    const int total = frames + latency;
+    auto x = [&] (int ch, int n) { return n >= 0 && n < frames ? (double) in[(size_t) ch][(size_t) n] : 0.0; };
+
+    std::vector<double> need ((size_t) total), held ((size_t) total);
+    for (int n = 0; n < total; ++n)
+    {
+        double peak = 0.0;
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            for (int p = 0; factor > 1 && p < 4; p += 4 / factor)
+            {
+                double y = 0.0;
+                for (int k = 0; k < 12; ++k)
+                    y += TruePeakInterpolator::coefficients[k][p] * x (ch, n - k);
+                peak = std::max (peak, std::abs (y));
+            }
+            peak = std::max (peak, std::abs (x (ch, n - 6)));
+        }
+        need[(size_t) n] = peak > ceiling ? ceiling / peak : 1.0;
+        held[(size_t) n] = *std::min_element (need.begin() + std::max (0, n - hold + 1), need.begin() + n + 1);
+    }
+
+    Reference r { Signal ((size_t) channels, std::vector<float> ((size_t) frames)), {} };
+    double gain = 1.0, lowest = 1.0;
+    long long limited = 0;
+    for (int n = 0; n < total; ++n)
+    {
+        double sum = 0.0;
+        for (int k = n - lookAhead + 1; k <= n; ++k)
+            sum += k < 0 ? 1.0 : held[(size_t) k];
+        const double target = std::min (1.0, sum / lookAhead);
+        gain = target <= gain ? target : target - (target - gain) * releaseCoefficient;
+        if (n < latency)
+            continue;
+        for (int ch = 0; ch < channels; ++ch)
+            r.out[(size_t) ch][(size_t) (n - latency)] = (float) (x (ch, n - latency) * gain);
+        lowest = std::min (lowest, gain);
+        limited += target < std::pow (10.0, -0.01 / 20.0) ? 1 : 0;
+    }
+    r.stats.maxGainReductionDb = -20.0 * std::log10 (lowest);
+    r.stats.limitedShare = (double) limited / frames;
+    return r;
 }
 
 double truePeakDb (const Signal& s)
@@ -98,6 +172,47 @@ TEST (PeakLimiterTest, TheSameSamplesWhateverTheBlockSize)
     ASSERT_EQ (reference[0].size(), input[0].size());
     for (int blockSize : { 1, 7, 64, 4095 })
         EXPECT_EQ (limitAligned (input, -1.0, blockSize), reference) << blockSize;
+}
+
+TEST (PeakLimiterTest, EverySampleIsTheStraightforwardLimitersWhateverTheBlocks)
+{
+    // Noise beds with bursts over the ceiling, at each oversampling rate, cut into random blocks.
+    std::mt19937 rng (11);
+    for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (int channels : { 1, 2 })
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, " + juce::String (channels) + " channels");
+            const int frames = 6000 + (int) (rng() % 20000);
+            const double ceilingDb = -6.0 * std::uniform_real_distribution<double> (0.0, 1.0) (rng);
+            std::normal_distribution<float> bed (0.0f, std::uniform_real_distribution<float> (0.02f, 0.3f) (rng));
+            Signal input ((size_t) channels, std::vector<float> ((size_t) frames));
+            for (auto& ch : input)
+                for (auto& v : ch)
+                    v = bed (rng);
+            for (int burst = 0; burst < 8; ++burst)
+            {
+                const int at = (int) (rng() % (unsigned) frames), length = 1 + (int) (rng() % 3000);
+                const float amplitude = std::uniform_real_distribution<float> (0.5f, 2.5f) (rng);
+                for (int i = at; i < std::min (frames, at + length); ++i)
+                    for (int ch = 0; ch < channels; ++ch)
+                        input[(size_t) ch][(size_t) i] += amplitude * (float) std::sin (0.05 * i * (1 + burst + ch));
+            }
+            const auto expected = referenceLimit (input, rate, ceilingDb);
+            ASSERT_GT (expected.stats.maxGainReductionDb, 1.0) << "the case must need limiting";
+
+            std::uniform_int_distribution<int> blockSize (1, 3000);
+            PeakLimiterStats stats;
+            const auto out = limitAligned (input, ceilingDb, [&] { return blockSize (rng); }, &stats, rate);
+            ASSERT_EQ (out.size(), expected.out.size());
+            for (size_t ch = 0; ch < out.size(); ++ch)
+            {
+                ASSERT_EQ (out[ch].size(), expected.out[ch].size());
+                for (size_t i = 0; i < out[ch].size(); ++i)
+                    ASSERT_NEAR (out[ch][i], expected.out[ch][i], 2.4e-7 * std::abs (expected.out[ch][i])) << "channel " << ch << ", frame " << i;
+            }
+            EXPECT_NEAR (stats.maxGainReductionDb, expected.stats.maxGainReductionDb, 1e-9);
+            EXPECT_NEAR (stats.limitedShare, expected.stats.limitedShare, 2.0 / frames);
+        }
 }
 
 TEST (PeakLimiterTest, TruePeaksStayAtTheCeiling)
@@ -169,6 +284,28 @@ TEST (PeakLimiterTest, TheGainRecoversBetweenHits)
     for (int i = 11025 + 22050; i < 11025 + 22050 + 2000; ++i)
         if (std::abs (input[0][(size_t) i]) > 0.05f)
             EXPECT_NEAR (out[0][(size_t) i] / input[0][(size_t) i], 1.0f, 0.00115f) << i;
+}
+
+TEST (PeakLimiterTest, OnlyTheHitsCountAsLimitedNotTheReleaseAfterThem)
+{
+    // Short hits over a quiet bed, with long pauses between: the limiter holds each hit down and
+    // then gives the level back over the pause. The share counts the frames around the hits.
+    const int frames = (int) fs * 3, spacing = (int) (0.5 * fs), hitLength = (int) (0.01 * fs);
+    auto input = sine (1, fs, 3.0, 300.0, 0.05);
+    for (int hit = spacing / 2; hit < frames; hit += spacing)
+        for (int i = 0; i < hitLength; ++i)
+            input[0][(size_t) (hit + i)] = (float) (1.6 * std::sin (i * 0.2));
+    PeakLimiterStats stats;
+    const auto out = limitAligned (input, -1.0, 4096, &stats);
+    EXPECT_GT (stats.maxGainReductionDb, 4.0);
+    // Each hit and the look-ahead and hold on either side of it: 10 ms + about 2 x 5 ms in 500 ms.
+    EXPECT_GT (stats.limitedShare, 0.03);
+    EXPECT_LT (stats.limitedShare, 0.05);
+    EXPECT_NEAR (stats.limitedShare, referenceLimit (input, fs, -1.0).stats.limitedShare, 1e-4);
+    // The release is still under way 100 ms after a hit: the old count, by the applied gain, would
+    // have held that as limiting too.
+    const int after = spacing / 2 + hitLength + (int) (0.1 * fs);
+    EXPECT_LT (out[0][(size_t) after] / input[0][(size_t) after], std::pow (10.0, -0.05 / 20.0));
 }
 
 TEST (PeakLimiterTest, FilesShorterThanTheDelayKeepTheirLength)

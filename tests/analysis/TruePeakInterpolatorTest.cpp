@@ -114,6 +114,33 @@ TEST_P (TruePeakInterpolatorPath, EveryOutputMatchesThePlainFilterAtAnyBlockSize
         }
 }
 
+TEST_P (TruePeakInterpolatorPath, JoinedPeaksTakeTheLargestOfTheChannelsAndTheCentreSample)
+{
+    // Two channels joined one after the other, as the limiter's detector does: each input's
+    // value is the larger channel's interpolated peak or sample six inputs back, whatever the blocks.
+    const auto left = noise (3000, 1.0f, 5), right = noise (3000, 0.7f, 6);
+    const auto leftPeaks = referencePeaks (left, 4), rightPeaks = referencePeaks (right, 4);
+    for (const int blockSize : { 1, 7, 8, 1025, 3000 })
+    {
+        SCOPED_TRACE (blockSize);
+        TruePeakInterpolator a (4, GetParam()), b (4, GetParam());
+        std::vector<double> joined (left.size(), 0.0);
+        for (size_t start = 0; start < left.size(); start += (size_t) blockSize)
+        {
+            const int n = (int) std::min (left.size() - start, (size_t) blockSize);
+            a.joinPeaks (left.data() + start, n, joined.data() + start);
+            b.joinPeaks (right.data() + start, n, joined.data() + start);
+        }
+        for (size_t i = 0; i < joined.size(); ++i)
+        {
+            double expected = std::max (leftPeaks[i], rightPeaks[i]);
+            if (i >= 6)
+                expected = std::max ({ expected, (double) std::abs (left[i - 6]), (double) std::abs (right[i - 6]) });
+            ASSERT_NEAR (joined[i], expected, 1e-12 * std::max (1.0, expected)) << "input " << i;
+        }
+    }
+}
+
 TEST_P (TruePeakInterpolatorPath, AnImpulseReadsOutTheTableAndResetForgetsIt)
 {
     // A unit impulse followed by zeros: after input k every phase's output is its tap k.
