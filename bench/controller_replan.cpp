@@ -104,7 +104,7 @@ void entryOffsetReplan (benchmark::State& state)
 
 void gainModeSaveAndReplan (benchmark::State& state)
 {
-    runCommand (state, [] (AppController& c, int) { c.setGainMode (c.settings().gainMode == AppSettings::gainPerTrack); });
+    runCommand (state, [] (AppController& c, int) { c.setGainMode (c.settings().gainMode == GainMode::track); });
 }
 void stateDocumentBuilt (benchmark::State& state)
 {

@@ -33,7 +33,7 @@ std::vector<FileEntry> makeBatch (int entries, int groups)
     return batch;
 }
 
-AppSettings settingsFor (int gainMode)
+AppSettings settingsFor (GainMode gainMode)
 {
     AppSettings s;
     s.targetMode = TargetMode::lufs;
@@ -56,20 +56,20 @@ void run (benchmark::State& state, std::vector<FileEntry>& batch, const AppSetti
 void groupMode10000Entries500Groups (benchmark::State& state)
 {
     auto batch = makeBatch (10000, 500);
-    run (state, batch, settingsFor (AppSettings::gainPerGroup));
+    run (state, batch, settingsFor (GainMode::group));
 }
 
 void trackMode10000Entries (benchmark::State& state)
 {
     auto batch = makeBatch (10000, 500);
-    run (state, batch, settingsFor (AppSettings::gainPerTrack));
+    run (state, batch, settingsFor (GainMode::track));
 }
 
 void groupModeScaling (benchmark::State& state)
 {
     const auto entries = (int) state.range (0);
     auto batch = makeBatch (entries, std::max (1, entries / 20));
-    run (state, batch, settingsFor (AppSettings::gainPerGroup));
+    run (state, batch, settingsFor (GainMode::group));
     state.SetComplexityN (entries);
 }
 } // namespace

@@ -308,7 +308,7 @@ void applyMeasurement (FileEntry& e, const LevelMeasurement& m, const AppSetting
     e.measuredLufsApproximate = m.lufsApproximate;
     e.resetChecks();
 
-    if (s.gainMode == AppSettings::gainPerGroup)
+    if (s.gainMode == GainMode::group)
     {
         e.appliedGainDb = 0.0;
         e.predictedPeakDb = m.peakDb;
@@ -325,7 +325,7 @@ void planAll (std::vector<FileEntry>& entries, const AppSettings& s)
     std::vector<char> toPlan (entries.size(), 0);
     const PlanTexts texts;
     prepare (entries, toPlan, s, label, texts);
-    if (s.gainMode == AppSettings::gainPerGroup)
+    if (s.gainMode == GainMode::group)
         planGroups (entries, toPlan, s, label, texts);
     else
         planTracks (entries, toPlan, s, label, texts);

@@ -33,7 +33,7 @@ juce::String jobKindWord (JobKind kind)
 
 juce::String targetModeWord (TargetMode mode) { return mode == TargetMode::lufs ? "lufs" : "rms"; }
 
-juce::String gainModeWord (int mode) { return mode == 1 ? "group" : "track"; }
+juce::String gainModeWord (GainMode mode) { return mode == GainMode::group ? "group" : "track"; }
 
 juce::String exportVerifyWord (int mode)
 {

@@ -15,7 +15,7 @@ juce::String entryStatusWord (EntryStatus);   // "pending" … "failed"; other: 
 juce::String statusLevelWord (StatusLevel);   // "busy", "warning", "error"; other: "idle"
 juce::String jobKindWord (JobKind);           // "import", "analyze", "preview", "export"; other: "none"
 juce::String targetModeWord (TargetMode);     // "rms", "lufs"; other: "rms"
-juce::String gainModeWord (int mode);         // 1 "group", other "track"
+juce::String gainModeWord (GainMode);         // "track", "group"; other: "track"
 juce::String exportVerifyWord (int mode);     // 1 "verify", 2 "csv", other "off"
 juce::String exportFormatWord (int format);   // 1 "flac", 2 "aiff", other "wav"
 juce::String exportBitDepthWord (int depth);  // 1 "16", 2 "24", 3 "32", other "source"

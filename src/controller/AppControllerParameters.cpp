@@ -210,7 +210,7 @@ void AppController::setGainMode (bool group)
     if (isBusy())
         return;
     auto s = settings();
-    const int mode = group ? AppSettings::gainPerGroup : AppSettings::gainPerTrack;
+    const auto mode = group ? GainMode::group : GainMode::track;
     if (mode == s.gainMode)
         return;
     s.gainMode = mode;

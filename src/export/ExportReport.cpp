@@ -31,7 +31,7 @@ juce::String settingsLine (const AppSettings& settings)
     const auto target = decimalText (settings.activeTarget(), 1) + " " + levelUnit (settings);
     const auto ceiling = settings.enforcePeakCeiling ? decimalText (settings.peakCeilingDb, 1) + " " + peakUnit (settings)
                                                      : utf8 ("关");
-    const auto mode = utf8 (settings.gainMode == AppSettings::gainPerGroup ? "分组" : "单轨");
+    const auto mode = utf8 (settings.gainMode == GainMode::group ? "分组" : "单轨");
     return utf8 ("# 目标,") + target + utf8 (",峰值上限,") + ceiling + utf8 (",容差 ±,")
          + decimalText (settings.processedToleranceDb, 1) + utf8 (",增益模式,") + mode;
 }

@@ -333,7 +333,7 @@ std::function<void()> BackgroundJobRunner::runPreviewProcessing (Request& job)
     runOnCandidates (job, [this, &settings = job.settings] (juce::AudioFormatManager& formats, FileEntry& entry,
                                                             const std::function<void()>& afterBlock) {
         entry.processed = renderCheck (formats, entry, settings, cancelFlag, afterBlock);
-        if (settings.limitsPeaks() && settings.gainMode != AppSettings::gainPerGroup)
+        if (settings.limitsPeaks() && settings.gainMode != GainMode::group)
             refineLimitedGain (formats, entry, settings, cancelFlag);
         addPlanReason (entry.processed, entry.planReason);
         entry.status = entry.processed.ok ? EntryStatus::done : EntryStatus::failed;

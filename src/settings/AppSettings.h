@@ -40,7 +40,6 @@ struct AppSettings
 
     // Values of the integer choices.
     static constexpr int namingKeep = 0, namingSuffix = 1;
-    static constexpr int gainPerTrack = 0, gainPerGroup = 1;
     static constexpr int verifyOff = 0, verifyMeasure = 1, verifyCsv = 2;
     static constexpr int formatWav = 0, formatFlac = 1, formatAiff = 2;
     static constexpr int bitDepthSource = 0, bitDepth16 = 1, bitDepth24 = 2, bitDepth32 = 3;
@@ -68,7 +67,7 @@ struct AppSettings
     bool ditherOnExport = true;
     bool keepTags = true;                     // levelled copies carry the source's tags and pictures
     float processedToleranceDb = 0.5f;        // of the "on target" verdict, not negative
-    int gainMode = gainPerTrack;              // 1 = one gain per group, else per track
+    GainMode gainMode = GainMode::track;
     int exportVerify = verifyCsv;             // 0..2
     int exportFormat = formatWav;             // 0..2
     int exportBitDepth = bitDepthSource;      // 0..3

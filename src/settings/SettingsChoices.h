@@ -10,3 +10,10 @@ enum class TargetMode
     rms = 0,
     lufs = 1
 };
+
+/** Whether each file gets its own gain or every file of a group shares one. */
+enum class GainMode
+{
+    track = 0,
+    group = 1
+};

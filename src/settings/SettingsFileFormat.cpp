@@ -109,7 +109,7 @@ void readLevelling (const juce::PropertySet& p, AppSettings& s)
     s.ditherOnExport = readBool (p, "ditherOnExport", s.ditherOnExport);
     s.keepTags = readBool (p, "keepTags", s.keepTags);
     s.processedToleranceDb = std::max (0.0f, readFloat (p, "processedToleranceDb", s.processedToleranceDb));
-    s.gainMode = readChoice (p, "gainMode", AppSettings::gainPerGroup, AppSettings::gainPerTrack);
+    s.gainMode = readChoice (p, "gainMode", GainMode::group, GainMode::track);
 }
 
 void readExportAndInterface (const juce::PropertySet& p, AppSettings& s)
@@ -155,7 +155,7 @@ void writeSettings (const AppSettings& s, juce::PropertySet& p)
     p.setValue ("limitPeaks", s.limitPeaks);
     p.setValue ("ditherOnExport", s.ditherOnExport);
     p.setValue ("processedToleranceDb", (double) s.processedToleranceDb);
-    p.setValue ("gainMode", s.gainMode);
+    p.setValue ("gainMode", storedValue (s.gainMode));
     p.setValue ("exportVerify", s.exportVerify);
     p.setValue ("exportFormat", s.exportFormat);
     p.setValue ("exportBitDepth", s.exportBitDepth);

@@ -15,7 +15,7 @@ protected:
     GainPlannerTest() { setCurrentUiLanguage (AppSettings::languageEnglish); }
     ~GainPlannerTest() override { setCurrentUiLanguage (previousLanguage); }
 
-    static AppSettings lufsSettings (int gainMode = AppSettings::gainPerTrack)
+    static AppSettings lufsSettings (GainMode gainMode = GainMode::track)
     {
         AppSettings s;
         s.targetMode = TargetMode::lufs;
@@ -145,7 +145,7 @@ TEST_F (GainPlannerTest, GroupGainComesFromThePowerMeanOfTheMembers)
     std::vector<FileEntry> batch { measured (-20, -30, "Album"), measured (-26, -30, "Album", 1.5),
                                    measured (-30, -30, "album") };
 
-    planAll (batch, lufsSettings (AppSettings::gainPerGroup));
+    planAll (batch, lufsSettings (GainMode::group));
 
     EXPECT_NEAR (batch[0].groupLevelDb, -22.04, 0.005);
     EXPECT_NEAR (batch[1].groupLevelDb, -22.04, 0.005);
@@ -188,7 +188,7 @@ TEST_F (GainPlannerTest, GroupPullBackLowersTheWholeGroupWhileAnOffsetMemberIsPu
         for (const auto& m : c.members)
             batch.push_back (measured (-30, m.peakDb, "G", m.offsetDb));
 
-        planAll (batch, lufsSettings (AppSettings::gainPerGroup));
+        planAll (batch, lufsSettings (GainMode::group));
 
         for (size_t i = 0; i < batch.size(); ++i)
         {
@@ -204,7 +204,7 @@ TEST_F (GainPlannerTest, GroupPullBackLowersTheWholeGroupWhileAnOffsetMemberIsPu
 
 TEST_F (GainPlannerTest, GroupGainIsClampedOnceForTheGroup)
 {
-    auto s = lufsSettings (AppSettings::gainPerGroup);
+    auto s = lufsSettings (GainMode::group);
     s.enforcePeakCeiling = false;
     std::vector<FileEntry> batch { measured (-60, -20, "Quiet"), measured (-60, -50, "Quiet", -2) };
 
@@ -229,7 +229,7 @@ TEST_F (GainPlannerTest, AnOffsetMemberStaysWithinTheGainLimitsLikeATrack)
     const Case cases[] = { { 0, 7, false }, { 17, 24, false }, { 25, 24, true }, { -31, -24, false }, { -40, -24, true } };
     for (const bool enforce : { false, true })
     {
-        auto s = lufsSettings (AppSettings::gainPerGroup);
+        auto s = lufsSettings (GainMode::group);
         s.enforcePeakCeiling = enforce;
         std::vector<FileEntry> batch;
         for (const auto& c : cases)
@@ -250,9 +250,9 @@ TEST_F (GainPlannerTest, AnOffsetMemberStaysWithinTheGainLimitsLikeATrack)
 
 TEST_F (GainPlannerTest, ExcludedEntriesAreSkippedAndLeaveTheirGroup)
 {
-    for (const int mode : { AppSettings::gainPerTrack, AppSettings::gainPerGroup })
+    for (const auto mode : { GainMode::track, GainMode::group })
     {
-        SCOPED_TRACE (mode);
+        SCOPED_TRACE ((int) mode);
         auto excluded = measured (-10, -3, "G");
         excluded.excluded = true;
         excluded.appliedGainDb = -13;
@@ -274,7 +274,7 @@ TEST_F (GainPlannerTest, ExcludedEntriesAreSkippedAndLeaveTheirGroup)
         batch[0].excluded = false; // included again: planned as before
         planAll (batch, lufsSettings (mode));
         EXPECT_EQ (batch[0].status, EntryStatus::analyzed);
-        EXPECT_NEAR (batch[0].appliedGainDb, mode == AppSettings::gainPerTrack ? -13 : -23 - 10 * std::log10 ((0.1 + 0.001) / 2), 0.001);
+        EXPECT_NEAR (batch[0].appliedGainDb, mode == GainMode::track ? -13 : -23 - 10 * std::log10 ((0.1 + 0.001) / 2), 0.001);
     }
 }
 
@@ -301,11 +301,11 @@ TEST_F (GainPlannerTest, OnlyPlannableEntriesArePlanned)
         { "no level", EntryStatus::warning, false, true, -99, false },
         { "skipped without a level", EntryStatus::skipped, false, true, -100, false },
     };
-    for (const int mode : { AppSettings::gainPerTrack, AppSettings::gainPerGroup })
+    for (const auto mode : { GainMode::track, GainMode::group })
     {
         for (const auto& c : cases)
         {
-            SCOPED_TRACE (juce::String (c.name) + " mode " + juce::String (mode));
+            SCOPED_TRACE (juce::String (c.name) + " mode " + juce::String ((int) mode));
             auto e = measured (c.levelDb, -40);
             e.status = c.status;
             e.isSilentTrack = c.silent;
@@ -350,9 +350,9 @@ TEST_F (GainPlannerTest, MeasurementIsStoredWithAProvisionalPlan)
     m.peakLinear = decibelsToGain (-2);
     m.waveform = { 0.25f, 0.5f };
 
-    for (const int mode : { AppSettings::gainPerTrack, AppSettings::gainPerGroup })
+    for (const auto mode : { GainMode::track, GainMode::group })
     {
-        SCOPED_TRACE (mode);
+        SCOPED_TRACE ((int) mode);
         FileEntry e;
         e.userOffsetDb = 3; // planAll adds it, not the provisional plan
         e.processed.ok = true;
@@ -367,7 +367,7 @@ TEST_F (GainPlannerTest, MeasurementIsStoredWithAProvisionalPlan)
         EXPECT_EQ (e.waveformPeaks, m.waveform);
         EXPECT_FALSE (e.processed.ok);
         EXPECT_EQ (e.outputPath, "");
-        if (mode == AppSettings::gainPerTrack)
+        if (mode == GainMode::track)
         {
             EXPECT_NEAR (e.appliedGainDb, 1, 0.001);
             EXPECT_NEAR (e.predictedPeakDb, -1, 0.001);
@@ -394,14 +394,14 @@ TEST_F (GainPlannerTest, ShortFilesCarryTheUngatedNote)
     m.peakDb = -50;
     m.peakLinear = decibelsToGain (-50);
 
-    const std::pair<int, const char*> cases[] = { { AppSettings::gainPerTrack, "Gain clamped，Under 400 ms, ungated" },
-                                                  { AppSettings::gainPerGroup, "Under 400 ms, ungated" } };
+    const std::pair<GainMode, const char*> cases[] = { { GainMode::track, "Gain clamped，Under 400 ms, ungated" },
+                                                  { GainMode::group, "Under 400 ms, ungated" } };
     for (const auto& [mode, message] : cases)
     {
         FileEntry e;
         applyMeasurement (e, m, lufsSettings (mode), "-23.0 LUFS");
         EXPECT_TRUE (e.measuredLufsApproximate);
-        EXPECT_EQ (e.statusMessage, juce::String::fromUTF8 (message)) << mode;
+        EXPECT_EQ (e.statusMessage, juce::String::fromUTF8 (message)) << (int) mode;
     }
 }
 
@@ -457,10 +457,10 @@ TEST_F (GainPlannerTest, FailedMeasurementsLeaveNoLevelToPlan)
 // planAll would then leave in place.
 TEST_F (GainPlannerTest, AValidMeasurementWithoutALevelGetsNoProvisionalPlan)
 {
-    for (const int gainMode : { AppSettings::gainPerTrack, AppSettings::gainPerGroup })
+    for (const auto gainMode : { GainMode::track, GainMode::group })
         for (const double level : { -99.5, -100.0 })
         {
-            SCOPED_TRACE (juce::String (level) + " " + juce::String (gainMode));
+            SCOPED_TRACE (juce::String (level) + " " + juce::String ((int) gainMode));
             auto s = lufsSettings (gainMode);
             s.targetMode = TargetMode::rms;
             s.silenceThresholdDbfs = -120.0f;

@@ -84,7 +84,7 @@ TEST_F (NativeFunctions, SettingsCommandsReadTheirWordsAndNumbers)
         { "setNamingMode", { "suffix" }, [] (const AppSettings& s) { return s.namingMode == 1; }, "suffix" },
         { "setKeepTags", { false }, [] (const AppSettings& s) { return ! s.keepTags; }, "tags off" },
         { "setKeepTags", {}, [] (const AppSettings& s) { return s.keepTags; }, "default on" },
-        { "setGainMode", { "group" }, [] (const AppSettings& s) { return s.gainMode == 1; }, "group" },
+        { "setGainMode", { "group" }, [] (const AppSettings& s) { return s.gainMode == GainMode::group; }, "group" },
         { "setMaxGainUpDb", {}, [] (const AppSettings& s) { return s.maxGainUpDb == 24.0f; }, "default 24" },
         { "setDetentSlotDb", { 1.9, -14 }, [] (const AppSettings& s) { return s.detentSlotsLufs[1] == -14.0f; }, "slot truncated, in the loudness mode set above" },
         { "setUiTheme", { "Dark" }, [] (const AppSettings& s) { return s.uiTheme == 0; }, "Dark is not dark" },

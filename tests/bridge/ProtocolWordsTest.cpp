@@ -18,7 +18,7 @@ TEST (ProtocolWords, EveryValueHasItsWordAndOthersTheLastWord)
         { "job kind", [] (int v) { return jobKindWord ((JobKind) v); },
           { "none", "none", "import", "analyze", "preview", "export", "none" } },
         { "target mode", [] (int v) { return targetModeWord ((TargetMode) v); }, { "rms", "rms", "lufs", "rms" } },
-        { "gain mode", gainModeWord, { "track", "track", "group", "track" } },
+        { "gain mode", [] (int v) { return gainModeWord ((GainMode) v); }, { "track", "track", "group", "track" } },
         { "export verification", exportVerifyWord, { "off", "off", "verify", "csv", "off" } },
         { "export format", exportFormatWord, { "wav", "wav", "flac", "aiff", "wav" } },
         { "bit depth", exportBitDepthWord, { "source", "source", "16", "24", "32", "source" } },

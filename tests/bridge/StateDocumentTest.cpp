@@ -40,7 +40,7 @@ StateReadings fixedReadings()
     s.useTruePeakForWarning = false;
     s.peakCeilingDb = -1.2f;
     s.ditherOnExport = false;
-    s.gainMode = AppSettings::gainPerGroup;
+    s.gainMode = GainMode::group;
     s.exportVerify = AppSettings::verifyMeasure;
     s.exportFormat = AppSettings::formatAiff;
     s.exportBitDepth = AppSettings::bitDepth24;

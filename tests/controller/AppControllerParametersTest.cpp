@@ -185,7 +185,7 @@ const Row rows[] = {
     // Gain mode and the per-entry adjustments.
     { .name = "GroupGainModeReplans", .command = [] (Context& c) { c.controller.setGainMode (true); },
       .consequence = Consequence::replan,
-      .expect = [] (const AppSettings& s, auto&, auto&) { EXPECT_EQ (s.gainMode, AppSettings::gainPerGroup); } },
+      .expect = [] (const AppSettings& s, auto&, auto&) { EXPECT_EQ (s.gainMode, GainMode::group); } },
     { .name = "TheSameGainModeStops", .command = [] (Context& c) { c.controller.setGainMode (false); },
       .consequence = Consequence::none },
     { .name = "GainModeOnAnEmptyBatchOnlyNotifies", .command = [] (Context& c) { c.controller.setGainMode (true); },

@@ -111,7 +111,7 @@ AppSettings lufsSettings()
     settings.enforcePeakCeiling = true;
     settings.useTruePeakForWarning = true;
     settings.processedToleranceDb = 0.5f;
-    settings.gainMode = AppSettings::gainPerTrack;
+    settings.gainMode = GainMode::track;
     return settings;
 }
 
@@ -163,7 +163,7 @@ TEST_F (ExportReportTest, OtherModesUnitsAndLanguage)
     settings.enforcePeakCeiling = false;
     settings.useTruePeakForWarning = false;
     settings.processedToleranceDb = 1.25f;
-    settings.gainMode = AppSettings::gainPerGroup;
+    settings.gainMode = GainMode::group;
 
     juce::StringArray lines;
     lines.addTokens (exportReportText (batch(), settings, exportTime), "\n", "");

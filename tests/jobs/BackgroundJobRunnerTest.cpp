@@ -130,7 +130,7 @@ TEST_F (BackgroundJobRunnerTest, AnalysisInGroupModeReturnsTheGroupsPlannedGains
     std::vector<FileEntry> entries { entryFor ("a.wav"), entryFor ("b.wav") };
     entries[0].groupKey = entries[1].groupKey = "Album";
     auto settings = lufsSettings();
-    settings.gainMode = AppSettings::gainPerGroup;
+    settings.gainMode = GainMode::group;
 
     BackgroundJobRunner runner;
     std::optional<std::vector<FileEntry>> finished;

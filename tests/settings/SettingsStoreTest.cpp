@@ -61,7 +61,7 @@ AppSettings everyFieldChanged()
     s.ditherOnExport = false;
     s.keepTags = false;
     s.processedToleranceDb = 1.1f;
-    s.gainMode = 1;
+    s.gainMode = GainMode::group;
     s.exportVerify = 1;
     s.exportFormat = 2;
     s.exportBitDepth = 3;
@@ -137,7 +137,7 @@ TEST_F (SettingsStoreTest, StoredValuesAreNormalisedOnLoad)
         { { { "namingMode", "2" }, { "gainMode", "1" }, { "uiTheme", "-1" }, { "uiLanguage", "1" } },
           [] (auto& s) {
               EXPECT_EQ (s.namingMode, 0);
-              EXPECT_EQ (s.gainMode, 1);
+              EXPECT_EQ (s.gainMode, GainMode::group);
               EXPECT_EQ (s.uiTheme, 0);
               EXPECT_EQ (s.uiLanguage, 1);
           } },

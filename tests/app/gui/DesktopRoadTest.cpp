@@ -94,8 +94,8 @@ TEST_F (DesktopRoad, DropAnalyseTargetAuditionProcessExportReveal)
 
     // The gain mode: per folder by a DOM event (one gain for both files of the top folder), back per track by pointer.
     ASSERT_TRUE ((bool) js ("(function () { const b = document.querySelectorAll('[data-testid=\"gain-mode\"] button'); b[1].click(); return b.length === 2; })()"));
-    ASSERT_TRUE (MessageThread::waitFor ([this] { return window->getMainComponent()->getController().settings().gainMode == 1; }, 5000));
-    EXPECT_EQ (savedSettings().gainMode, 1);
+    ASSERT_TRUE (MessageThread::waitFor ([this] { return window->getMainComponent()->getController().settings().gainMode == GainMode::group; }, 5000));
+    EXPECT_EQ (savedSettings().gainMode, GainMode::group);
     ASSERT_TRUE (waitIdle());
     ASSERT_TRUE (waitForPage ("document.querySelector('[data-testid=\"gain-mode\"] button:nth-child(2)').getAttribute('aria-checked') === 'true'"));
     const auto gainOf = [this] (const juce::String& name)
@@ -110,7 +110,7 @@ TEST_F (DesktopRoad, DropAnalyseTargetAuditionProcessExportReveal)
     EXPECT_NE (gainOf ("01 Quiet"), gainOf ("03 Middle")) << "another folder, another gain";
     ASSERT_TRUE ((bool) js ("(function () { const b = document.querySelector('[data-testid=\"gain-mode\"] button'); b.setAttribute('data-testid', 'gain-track'); return true; })()"));
     clickReal ("gain-track");
-    ASSERT_TRUE (MessageThread::waitFor ([this] { return window->getMainComponent()->getController().settings().gainMode == 0; }, 5000));
+    ASSERT_TRUE (MessageThread::waitFor ([this] { return window->getMainComponent()->getController().settings().gainMode == GainMode::track; }, 5000));
     ASSERT_TRUE (waitIdle());
     EXPECT_TRUE (waitForPage ("[...document.querySelectorAll('[role=\"row\"]')].some(r => r.textContent.includes('01 Quiet') && r.textContent.includes('+13.9') || r.textContent.includes('+14.0') || r.textContent.includes('+14.1'))"))
         << "per track: the quiet file is raised by 14 dB; rows: " << rowsText();
@@ -188,6 +188,6 @@ TEST_F (DesktopRoad, DropAnalyseTargetAuditionProcessExportReveal)
     // What stayed in the settings file: the last target and the gain mode, nothing of the batch.
     const auto saved = savedSettings();
     EXPECT_FLOAT_EQ (saved.targetRmsDbfs, -16.0f);
-    EXPECT_EQ (saved.gainMode, 0);
+    EXPECT_EQ (saved.gainMode, GainMode::track);
     closeWindow();
 }
