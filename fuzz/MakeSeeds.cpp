@@ -88,7 +88,7 @@ void makeAudioSeeds (const juce::File& out, const juce::File& work)
 void makeSettingsSeeds (const juce::File& out, const juce::File& work)
 {
     AppSettings changed;
-    changed.targetMode = AppSettings::modeLufs;
+    changed.targetMode = TargetMode::lufs;
     changed.targetLufs = -16.0f;
     changed.customTargetsLufs = { -9.5f, -31.0f };
     changed.outputDirectory = juce::String (juce::CharPointer_UTF8 ("/home/user/\xe9\x9f\xb3\xe4\xb9\x90/out"));

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     options.collectWaveform = true;
     checkMeasurement (analyzeFile (formats, input.file(), options));
 
-    options.mode = 0;
+    options.mode = TargetMode::rms;
     options.measureTruePeak = false;
     checkMeasurement (analyzeFile (formats, input.file(), options));
     return 0;
