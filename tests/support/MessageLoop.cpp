@@ -16,21 +16,31 @@ void becomeMessageThread()
 
 namespace
 {
-void runPendingMessages()
+void runPendingMessages (const std::function<void (double)>& onMessage)
 {
     becomeMessageThread();
-    while (juce::dispatchNextMessageOnSystemQueue (true))
+    for (;;)
     {
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            break;
+        if (onMessage)
+            onMessage (juce::Time::getMillisecondCounterHiRes() - started);
     }
 }
 } // namespace
 
 bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs)
 {
+    return runMessageLoopUntil (done, timeoutMs, {});
+}
+
+bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs, const std::function<void (double)>& onMessage)
+{
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     for (;;)
     {
-        runPendingMessages();
+        runPendingMessages (onMessage);
         if (done())
             return true;
         if (juce::Time::getMillisecondCounter() >= end)

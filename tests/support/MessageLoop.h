@@ -11,5 +11,8 @@ void becomeMessageThread();
 /** Runs posted messages until done() holds or the timeout passes; returns done(). */
 bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs);
 
+/** The same, telling onMessage how many milliseconds each message took to handle. */
+bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs, const std::function<void (double)>& onMessage);
+
 /** Runs posted messages for the given time. */
 void runMessageLoopFor (int milliseconds);
