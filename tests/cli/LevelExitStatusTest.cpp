@@ -1,5 +1,9 @@
 #include "LevelFixture.h"
 
+#include "support/UnprivilegedRun.h"
+
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -134,55 +138,17 @@ TEST_F (LevelFixture, ZerosAtTheLowestThresholdAreSilentNotAFailure)
     }
 }
 
-namespace
-{
-/** Keeps anyone, root included, from adding files to a folder while it lives: root ignores the
-    permission bits, so it gets the immutable attribute instead. */
-class WriteBlockedFolder
-{
-public:
-    explicit WriteBlockedFolder (const juce::File& f) : folder (f)
-    {
-        if (::geteuid() == 0)
-            immutable = std::system (("chattr +i '" + folder.getFullPathName() + "' 2>/dev/null").toRawUTF8()) == 0;
-        else
-            folder.setReadOnly (true);
-    }
-
-    ~WriteBlockedFolder()
-    {
-        if (immutable)
-            std::system (("chattr -i '" + folder.getFullPathName() + "'").toRawUTF8());
-        folder.setReadOnly (false);
-    }
-
-    /** Whether a new file really cannot be made there (file systems without the attribute allow it). */
-    bool holds() const
-    {
-        const auto probe = folder.getChildFile ("probe");
-        const bool made = probe.create().wasOk();
-        if (made)
-            probe.deleteFile();
-        return ! made;
-    }
-
-private:
-    juce::File folder;
-    bool immutable = false;
-};
-} // namespace
 
 TEST_F (LevelFixture, AReportThatCannotBeWrittenExitsOne)
 {
+    RUN_WHERE_PERMISSIONS_HOLD();
     saveUserSettings();
     ASSERT_TRUE (writeAudioFile (temp.file ("R/r.wav"), sine (2, 44100, 1.0, 1000.0, 0.1), 44100, 16));
     // The levelled file can go into its export folder, made beforehand; the report, written into
     // the output folder itself, cannot.
     const auto output = temp.file ("Out");
     ASSERT_TRUE (output.getChildFile ("R_leveled_-18.0RMS").createDirectory().wasOk());
-    const WriteBlockedFolder blocked (output);
-    if (! blocked.holds())
-        GTEST_SKIP() << "this file system lets a folder be written whatever its attributes";
+    ASSERT_EQ (::chmod (output.getFullPathName().toRawUTF8(), 0555), 0);
 
     const auto run = level ({ "--json", "--output", "Out", "R" });
     EXPECT_EQ (run.exitCode, 1) << run.err;
@@ -191,6 +157,7 @@ TEST_F (LevelFixture, AReportThatCannotBeWrittenExitsOne)
     EXPECT_TRUE (document["lastExport"]["reportError"].toString().startsWith ("Cannot create output file: ")) << run.out;
     EXPECT_EQ (document["statusText"], document["lastExport"]["reportError"]);
     EXPECT_TRUE (output.getChildFile ("R_leveled_-18.0RMS/r.wav").existsAsFile());
+    ::chmod (output.getFullPathName().toRawUTF8(), 0755);
 }
 
 TEST_F (LevelFixture, AnInterruptMidExportCancelsAndLeavesNoPartialFile)

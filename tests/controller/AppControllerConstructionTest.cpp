@@ -3,6 +3,8 @@
 #include "AppControllerFixture.h"
 #include "texts/UiLanguage.h"
 
+#include <cstring>
+
 namespace
 {
 class AppControllerConstructionTest : public AppControllerFixture
@@ -112,4 +114,26 @@ TEST_F (AppControllerConstructionTest, ListenersAreCalledInRegistrationOrderAndM
     controller->removeListener (&first);
     controller->removeListener (&second);
     controller->removeListener (&third);
+}
+
+TEST_F (AppControllerConstructionTest, ACorruptSettingsFileStartsOnDefaultsAndTheFirstChangeReplacesItWhole)
+{
+    const auto file = SettingsStore (settingsFolder()).settingsFile();
+    for (const char* corrupt : { "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"targetMode\" val=\"1\"",
+                                 "PROP\xff\xff garbage", "<?xml version=\"1.0\"?><PROPERTIES> <?x?>a</PROPERTIES>" })
+    {
+        SCOPED_TRACE (corrupt);
+        controller.reset();
+        ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (file.replaceWithData (corrupt, std::strlen (corrupt)));
+        makeController (false);
+        EXPECT_TRUE (controller->settings() == AppSettings()) << "the defaults";
+        importAndWait ({ tone ("a.wav").getFullPathName() });
+        EXPECT_EQ (statuses(), std::vector<EntryStatus> { EntryStatus::analyzed }) << "the program works";
+
+        controller->setMaxGainUpDb (12.0f);
+        EXPECT_EQ (savedSettings().maxGainUpDb, 12.0f) << "a whole settings file took the corrupt one's place";
+        EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1) << "no temporary file left";
+        controller->clearBatch();
+    }
 }

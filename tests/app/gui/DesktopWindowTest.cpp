@@ -7,6 +7,7 @@
 #include "settings/SettingsStore.h"
 #include "web/HostTexts.h"
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -193,4 +194,46 @@ TEST_F (DesktopWindow, MissingPageOrRuntimeShowsItsTextAndNoWebView)
         EXPECT_TRUE (std::get<2> (result)) << c.what << ": no web view is started";
     }
     EXPECT_TRUE (webRuntimeMissingText().contains ("libwebkit2gtk-4.1-0"));
+}
+
+TEST_F (DesktopWindow, AHelperKilledDuringANativeCallComesBackWithTheBatchAndNothingLost)
+{
+    const auto album = temp.file ("Album");
+    for (const auto* name : { "01 One.wav", "02 Two.wav", "Disc 2/03 Three.wav" })
+        writeTone (album.getChildFile (name), -24.0, 3.0, 440.0);
+    openWindow();
+    MessageThread::call ([this, &album] { window->getMainComponent()->importPaths ({ album.getFullPathName() }); return true; });
+    ASSERT_TRUE (MessageThread::waitFor ([this] { return window->getMainComponent()->getController().hasBatch(); }, 20000));
+    ASSERT_TRUE (waitIdle());
+    invoke ("setTargetLevelDb", juce::Array<juce::var> { -21.0 });
+    ASSERT_TRUE (MessageThread::waitFor ([this] { return savedSettings().targetRmsDbfs == -21.0f; }, 5000));
+    invoke ("analyzeAll", juce::Array<juce::var>()); // measured again for the new target
+    ASSERT_TRUE (waitForPage ("!document.querySelector('[data-testid=\"action-preview\"]').disabled"));
+    ASSERT_TRUE (waitIdle());
+
+    // The page asks for the in-memory check, and its helper dies at once.
+    const auto helper = MessageThread::call ([this] { return window->getMainComponent()->getWebApp()->getWebView()->getHelperProcessId(); });
+    ASSERT_GT (helper, 0);
+    invoke ("previewProcess", juce::Array<juce::var>());
+    ASSERT_EQ (::kill (helper, SIGKILL), 0);
+
+    // The call reached the controller, whose job ran on; a new helper shows the batch as it is now.
+    ASSERT_TRUE (waitIdle());
+    ASSERT_TRUE (onController ([] (AppController& c) { return c.isExportReady(); })) << "the check ran";
+    EXPECT_TRUE (MessageThread::waitFor ([this, helper] {
+        const auto* view = window->getMainComponent()->getWebApp()->getWebView();
+        return view->getHelperProcessId() > 0 && view->getHelperProcessId() != helper;
+    }, 20000)) << "a new helper started";
+    ASSERT_TRUE (waitForPage ("[...document.querySelectorAll('[role=\"row\"]')].filter(r => r.textContent.includes('.wav')).length === 3", 30000))
+        << "the new page lists the batch";
+    ASSERT_TRUE (waitForPage ("!document.querySelector('[data-testid=\"action-export\"]').disabled")) << "and offers the export";
+    EXPECT_EQ (savedSettings().targetRmsDbfs, -21.0f) << "the settings were kept";
+
+    // The program goes on: the new page's export writes every file.
+    invoke ("exportAll", juce::Array<juce::var>());
+    ASSERT_TRUE (MessageThread::waitFor ([this] { return window->getMainComponent()->getController().lastExport().present; }, 30000));
+    ASSERT_TRUE (waitIdle());
+    EXPECT_EQ (onController ([] (AppController& c) { return c.lastExport().exported; }), 3);
+    ASSERT_TRUE (waitForPage ("document.querySelector('[data-testid=\"last-export\"]') !== null"));
+    closeWindow();
 }

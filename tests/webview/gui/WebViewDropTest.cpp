@@ -76,3 +76,41 @@ TEST_F (WebViewDropTest, RefusedDragShowsNoDropAndImportsNothing)
     EXPECT_TRUE (sourceSaw.endsWith ("ended none")) << sourceSaw;
     EXPECT_EQ (reportCount ("pageSawDrag"), 0);
 }
+
+TEST_F (WebViewDropTest, AHelperKilledDuringADragEndsTheDragAndTheNextDragWorks)
+{
+    juce::ChildProcess source;
+    ASSERT_TRUE (source.start (juce::StringArray { SONALTO_TEST_DRAG_SOURCE, "/tmp/sonalto drop/killed.wav" }));
+    char ready[6] = {};
+    source.readProcessOutput (ready, (int) sizeof (ready));
+    juce::Thread::sleep (100);
+    ASSERT_TRUE (xdotool ({ "mousemove", "925", "725", "mousedown", "1" }));
+    for (const auto* step : { "800", "650", "500", "400" })
+    {
+        juce::Thread::sleep (80);
+        ASSERT_TRUE (xdotool ({ "mousemove", step, "300" }));
+    }
+    ASSERT_TRUE (MessageThread::waitFor ([this] { return steps.contains ("active"); }, 5000)) << "the host took the drag";
+
+    const auto pid = MessageThread::call ([this] { return host->view().getHelperProcessId(); });
+    ASSERT_EQ (::kill (pid, SIGKILL), 0);
+    EXPECT_TRUE (MessageThread::waitFor ([this] { return steps[steps.size() - 1] == "inactive"; }, 5000))
+        << "the drag through the lost helper ended: " << steps.joinIntoString (",");
+    EXPECT_TRUE (xdotool ({ "mouseup", "1" }));
+    source.readAllProcessOutput();
+    source.waitForProcessToFinish (5000);
+    ASSERT_TRUE (waitForReport ("pageReady", 2));
+    juce::Thread::sleep (300);
+    // Released over the window meanwhile, the drag may have been dropped through the window's own
+    // route; either way no drag state is left on.
+    const auto after = MessageThread::call ([this] { return steps; });
+    EXPECT_NE (after[after.size() - 1], "active") << after.joinIntoString (",");
+
+    // A drag over the new helper's page is taken and dropped as before.
+    MessageThread::call ([this] { steps.clear(); });
+    const auto sourceSaw = dragAndDrop ({ "/tmp/sonalto drop/after.wav" }, true);
+    ASSERT_TRUE (MessageThread::waitFor ([this] { return steps.joinIntoString (",").contains ("dropped"); }, 5000))
+        << steps.joinIntoString (",");
+    EXPECT_EQ (MessageThread::call ([this] { return steps[steps.size() - 1]; }), "dropped /tmp/sonalto drop/after.wav");
+    EXPECT_EQ (reportCount ("pageSawDrag"), 0);
+}

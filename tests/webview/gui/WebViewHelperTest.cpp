@@ -163,3 +163,27 @@ TEST (WebViewHelper, HelperAndItsWebProcessesEndWhenTheProgramIsKilled)
     for (const auto child : webProcesses)
         EXPECT_TRUE (waitUntil ([child] { return ! processIsRunning (child); }, 10000)) << "web process " << child << " outlived it";
 }
+
+TEST_F (WebViewHelperTest, KilledDuringANativeCallTheHostsLateAnswerGoesNowhereAndTheNewPageWorks)
+{
+    emit ("callSlow");
+    ASSERT_TRUE (MessageThread::waitFor ([this] { return host->slowArguments.size() == 1; }, pageTimeoutMs))
+        << "the call reached the host";
+    const auto pid = MessageThread::call ([this] { return host->view().getHelperProcessId(); });
+    ASSERT_EQ (::kill (pid, SIGKILL), 0);
+    ASSERT_TRUE (waitForReport ("pageReady", 2)) << "the page came back in a new helper";
+
+    // The host finishes the call the old page made: the answer has no page to go to.
+    MessageThread::call ([this] { host->slowCompletions[0] ("late"); });
+    juce::Thread::sleep (300);
+    EXPECT_EQ (reportCount ("strayCompletion"), 0);
+    EXPECT_EQ (reportCount ("slowResult"), 0);
+
+    // The new page's own call completes, with its own answer.
+    emit ("callSlow");
+    ASSERT_TRUE (MessageThread::waitFor ([this] { return host->slowArguments.size() == 2; }, pageTimeoutMs));
+    MessageThread::call ([this] { host->slowCompletions[1] ("answered"); });
+    ASSERT_TRUE (waitForReport ("slowResult"));
+    EXPECT_EQ (latest ("slowResult").toString(), "answered");
+    EXPECT_EQ ((double) latest ("nativeResults")["add"], 5.5);
+}

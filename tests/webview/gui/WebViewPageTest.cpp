@@ -2,10 +2,15 @@
 // protocol is exercised end to end. Run by ctest through run-under-xvfb.sh.
 
 #include "gui/PageFixture.h"
+#include "support/UnprivilegedRun.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace
 {
@@ -43,6 +48,31 @@ protected:
         return [] (WebView::Options options) { return options.withKeepPageLoadedWhenBrowserIsHidden (false); };
     }
 };
+
+/** A page on web data that cannot be written: it starts, its native calls and scripts work, what
+    it stores stays at least in memory, and its helper never dies or reloads it. */
+void expectPageWorksOn (const juce::File& dataFolder, bool dataFolderUsed)
+{
+    auto host = MessageThread::call ([&] {
+        return std::make_shared<PageHost> ([dataFolder] (WebView::Options o) { return o.withDataFolder (dataFolder); });
+    });
+    ASSERT_TRUE (MessageThread::waitFor ([&] { return host->count ("pageReady") >= 1; }, 30000)) << "the page started";
+    EXPECT_EQ (MessageThread::call ([&] { return host->view().getDataFolderInUse(); }).has_value(), dataFolderUsed);
+    EXPECT_EQ ((double) MessageThread::call ([&] { return host->latest ("nativeResults"); })["add"], 5.5) << "native calls work";
+    auto answer = std::make_shared<std::optional<WebView::EvaluationResult>>();
+    MessageThread::call ([&] {
+        host->view().evaluateJavascript ("try { localStorage.setItem('k', 'v'.repeat(100000)); } catch (e) {} 6 * 7",
+                                         [answer] (const WebView::EvaluationResult& r) { *answer = r; });
+    });
+    ASSERT_TRUE (MessageThread::waitFor ([answer] { return answer->has_value(); }, 10000));
+    EXPECT_TRUE ((*answer)->ok) << (*answer)->error;
+    EXPECT_EQ ((int) (*answer)->value, 42);
+    juce::Thread::sleep (500); // time for WebKit to try its writes
+    const auto states = MessageThread::call ([&] { return host->states; });
+    EXPECT_EQ (std::count (states.begin(), states.end(), WebView::HelperState::restarting), 0) << "the helper never died";
+    EXPECT_EQ (MessageThread::call ([&] { return host->count ("pageReady"); }), 1) << "the page was never reloaded";
+    MessageThread::call ([&] { host.reset(); });
+}
 } // namespace
 
 TEST_F (WebViewPageTest, UserScriptRunsAfterTheBackendAndBeforeThePage)
@@ -197,6 +227,63 @@ TEST_F (WebViewLinkedDataFolderTest, PageRunsWithNothingKeptOnDisk)
     EXPECT_TRUE (evaluate ("localStorage.setItem('kept', 'yes'); localStorage.getItem('kept')").ok);
     juce::Thread::sleep (300);
     EXPECT_EQ (temp.file ("elsewhere").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+TEST (WebViewWebData, WebDataThatCannotBeWrittenLeavesThePageWorking)
+{
+    RUN_WHERE_PERMISSIONS_HOLD();
+    // Each case makes its folders, then names the data folder the web view is given.
+    const std::pair<const char*, std::function<juce::File (const juce::File& temp)>> cases[] = {
+        { "a cache folder nobody may write into",
+          [] (const juce::File& t) {
+              const auto cache = t.getChildFile ("cache");
+              cache.createDirectory();
+              ::chmod (cache.getFullPathName().toRawUTF8(), 0555);
+              return cache.getChildFile ("Sonalto/WebKit");
+          } },
+        { "web data folders nobody may write into",
+          [] (const juce::File& t) {
+              const auto folder = t.getChildFile ("WebKit");
+              for (const auto* sub : { "data", "cache" })
+              {
+                  folder.getChildFile (sub).createDirectory();
+                  ::chmod (folder.getChildFile (sub).getFullPathName().toRawUTF8(), 0555);
+              }
+              ::chmod (folder.getFullPathName().toRawUTF8(), 0700);
+              return folder;
+          } },
+    };
+    for (const auto& [name, makeFolder] : cases)
+    {
+        SCOPED_TRACE (name);
+        TempFolder temp;
+        const auto folder = makeFolder (temp.path());
+        // A folder that cannot be made leaves nothing kept on disk; one that exists is used as it is.
+        expectPageWorksOn (folder, folder.isDirectory());
+        for (const auto& f : temp.path().findChildFiles (juce::File::findDirectories, true))
+            ::chmod (f.getFullPathName().toRawUTF8(), 0755);
+    }
+}
+
+TEST (WebViewWebData, AFullDiskUnderTheWebDataLeavesThePageWorking)
+{
+    RUN_WITH_PRIVATE_MOUNTS();
+    TempFolder temp;
+    const auto folder = temp.file ("WebKit");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    if (::mount ("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+        GTEST_SKIP() << "no small file system can be mounted here: " << std::strerror (errno);
+    // Filled to the last byte: WebKit finds no room for its storage or caches.
+    {
+        juce::FileOutputStream filler (folder.getChildFile ("filler"));
+        const std::vector<char> block (4096, 'x');
+        while (filler.write (block.data(), block.size()) && filler.getPosition() < (1 << 20))
+            filler.flush();
+    }
+    ASSERT_LT (folder.getChildFile ("filler").getSize(), 1 << 20) << "the file system did not fill up";
+
+    expectPageWorksOn (folder, true);
+    ::umount2 (folder.getFullPathName().toRawUTF8(), MNT_DETACH);
 }
 
 TEST_F (WebViewUnloadedWhenHiddenTest, HidingUnloadsThePageAndShowingLoadsItAgain)
