@@ -21,6 +21,7 @@ struct WriteFailure
         cannotCreateFolder,      // path, systemReason
         outputNotWritable,       // path
         outputIsSource,          // path: through a link the copy would land on its own source
+        outputIsOtherSource,     // path: through a link it would land on another source of the batch
         cannotCreateFile,        // path, systemReason
         cannotCreateWriter,      // channels, bitDepth
         cancelled,

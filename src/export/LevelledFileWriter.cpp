@@ -59,23 +59,23 @@ bool isWritable (const juce::File& file)
 }
 
 // Whether the target is the source file itself, whatever links its folders have become: an export
-// folder swapped for a link to the sources' folder must never let a copy replace its source.
-// The same for the batch's other sources: a link into the sources' tree must not let one file's
-// copy replace another file of the batch.
-bool landsOnSource (const juce::File& target, const juce::File& source, const LevelledWriteContext& context)
+// folder swapped for a link to the sources' folder must never let a copy replace its source, nor,
+// through a link into the sources' tree, another file of the batch.
+Reason sourceInTheWay (const juce::File& target, const juce::File& source, const LevelledWriteContext& context)
 {
     struct stat t {}, s {};
     if (::stat (target.getFullPathName().toRawUTF8(), &t) != 0)
-        return false;
+        return Reason::none;
     if (::stat (source.getFullPathName().toRawUTF8(), &s) == 0 && t.st_dev == s.st_dev && t.st_ino == s.st_ino)
-        return true;
-    return context.batchSources != nullptr && context.batchSources->contains (target);
+        return Reason::outputIsSource;
+    return context.batchSources != nullptr && context.batchSources->contains (target) ? Reason::outputIsOtherSource
+                                                                                      : Reason::none;
 }
 
 WriteFailure checkExistingTarget (const juce::File& target, const juce::File& source, const LevelledWriteContext& context)
 {
-    if (landsOnSource (target, source, context))
-        return { Reason::outputIsSource, target.getFullPathName() };
+    if (const auto inTheWay = sourceInTheWay (target, source, context); inTheWay != Reason::none)
+        return { inTheWay, target.getFullPathName() };
     const auto path = target.getFullPathName();
     if (target.isDirectory())
         return { Reason::cannotCreateFile, path, juce::String (std::error_code (EISDIR, std::generic_category()).message()) };
@@ -186,8 +186,9 @@ LevelledWriteResult writeStaged (juce::AudioFormatManager& formats, SourceReader
         tagsFailed = true;
         return failure (Reason::writeFailed);
     }
-    if (landsOnSource (target, sourceFile, context)) // the folder became a link while the copy was written
-        return failure ({ Reason::outputIsSource, path });
+    // The folder may have become a link while the copy was written.
+    if (const auto inTheWay = sourceInTheWay (target, sourceFile, context); inTheWay != Reason::none)
+        return failure ({ inTheWay, path });
     if (const auto moved = staged.commit(); moved.failed())
         return failure ({ Reason::cannotCreateFile, path, moved.getErrorMessage() });
     return { true, path, {}, copy.getLimiterStats() };

@@ -40,8 +40,8 @@ struct LevelledWriteContext
 
     Blocking; called on the export job's pool threads, several at once. The format manager must have
     its formats registered and not change while writes run; the cancel flag may be null.
-    The target is refused (outputIsSource), before writing and again before the move, when it is the
-    entry's own source or one of the context's batch sources.
+    The target is refused, before writing and again before the move, when it is the entry's own
+    source (outputIsSource) or one of the context's batch sources (outputIsOtherSource).
 */
 LevelledWriteResult writeLevelledFile (juce::AudioFormatManager& formats, const FileEntry& entry,
                                        const AppSettings& settings, const juce::String& batchRoot,

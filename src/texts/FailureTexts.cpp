@@ -63,6 +63,8 @@ juce::String writeFailureText (const WriteFailure& f)
         case Reason::outputNotWritable: return tr (Words::outputNotWritable) + f.path;
         case Reason::outputIsSource:
             return tr ("Output would replace its own source: ", "输出会覆盖其源文件：") + f.path;
+        case Reason::outputIsOtherSource:
+            return tr ("Output would replace another source file: ", "输出会覆盖另一个源文件：") + f.path;
         case Reason::cannotCreateFile:
             return withReason (tr ("Cannot create output file: ", "无法创建输出文件：") + f.path, f.systemReason);
         case Reason::cannotCreateWriter: return cannotCreateWriterText (f.channels, f.bitDepth);

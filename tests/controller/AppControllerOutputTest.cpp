@@ -492,7 +492,7 @@ TEST_F (AppControllerOutputTest, AnExportFolderSwappedBetweenTheCheckAndTheExpor
     const Swap swaps[] = {
         { "a file", nullptr, 0, "Cannot create output folder: " },
         { "a link to another folder", "Elsewhere", 2, nullptr },
-        { "a link to a folder of sources", "music/Sub", 1, "Output would replace its own source: " },
+        { "a link to a folder of sources", "music/Sub", 1, "Output would replace another source file: " },
     };
     for (const auto& swap : swaps)
     {
