@@ -212,7 +212,7 @@ void DesktopFixture::screenshots (const juce::String& step)
     EXPECT_TRUE (waitForPage ("document.documentElement.lang.startsWith('zh')"));
 }
 
-juce::String DesktopFixture::dragOntoWindow (const juce::StringArray& paths)
+juce::String DesktopFixture::dragOntoWindow (const juce::StringArray& paths, const std::function<void()>& beforeDrop)
 {
     juce::ChildProcess source;
     juce::StringArray command { SONALTO_TEST_DRAG_SOURCE };
@@ -236,6 +236,8 @@ juce::String DesktopFixture::dragOntoWindow (const juce::StringArray& paths)
         auto* overlay = window->getMainComponent()->getWebApp()->getDropOverlay();
         return overlay != nullptr && overlay->isActive() && overlay->isVisible();
     }, 3000);
+    if (beforeDrop)
+        beforeDrop();
     EXPECT_TRUE (xdotool ({ "mouseup", "1" }));
     const auto output = source.readAllProcessOutput();
     source.waitForProcessToFinish (5000);

@@ -47,8 +47,9 @@ protected:
     void screenshots (const juce::String& step);
     juce::Image screenshot (const juce::String& name);
 
-    /** Drags paths from another program's window (a GTK drag source) onto the window's centre. */
-    juce::String dragOntoWindow (const juce::StringArray& paths);
+    /** Drags paths from another program's window (a GTK drag source) onto the window's centre;
+        beforeDrop runs while they are held over it. */
+    juce::String dragOntoWindow (const juce::StringArray& paths, const std::function<void()>& beforeDrop = {});
 
     template <typename Fn>
     auto onController (Fn&& fn)

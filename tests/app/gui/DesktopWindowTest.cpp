@@ -237,3 +237,38 @@ TEST_F (DesktopWindow, AHelperKilledDuringANativeCallComesBackWithTheBatchAndNot
     ASSERT_TRUE (waitForPage ("document.querySelector('[data-testid=\"last-export\"]') !== null"));
     closeWindow();
 }
+
+TEST_F (DesktopWindow, AHelperKilledDuringADragTakesTheDropCardAwayAndTheNextDragImports)
+{
+    const auto album = temp.file ("Dragged");
+    for (const auto* name : { "01 One.wav", "02 Two.wav" })
+        writeTone (album.getChildFile (name), -24.0, 1.0, 440.0);
+    openWindow();
+    invoke ("setTargetLevelDb", juce::Array<juce::var> { -21.0 });
+    ASSERT_TRUE (MessageThread::waitFor ([this] { return savedSettings().targetRmsDbfs == -21.0f; }, 5000));
+    auto* const overlay = MessageThread::call ([this] { return window->getMainComponent()->getWebApp()->getDropOverlay(); });
+    ASSERT_NE (overlay, nullptr);
+
+    bool cardLeftAfterKill = true;
+    dragOntoWindow ({ album.getFullPathName() }, [&] {
+        const auto helper = MessageThread::call ([this] { return window->getMainComponent()->getWebApp()->getWebView()->getHelperProcessId(); });
+        ASSERT_EQ (::kill (helper, SIGKILL), 0);
+        cardLeftAfterKill = ! MessageThread::waitFor ([overlay] { return ! overlay->isActive(); }, 5000);
+    });
+    EXPECT_TRUE (overlayShownDuringDrag);
+    EXPECT_FALSE (cardLeftAfterKill) << "the drop card went away with the helper that carried the drag";
+    ASSERT_TRUE (waitForPage ("document.querySelector('[data-testid=\"action-analyze\"]') !== null", 30000)) << "the page came back";
+    ASSERT_TRUE (waitIdle());
+    EXPECT_FALSE (MessageThread::call ([overlay] { return overlay->isActive(); }));
+
+    // The drop released over the dead helper's view may or may not have arrived; the next one does.
+    dragOntoWindow ({ album.getFullPathName() });
+    ASSERT_TRUE (MessageThread::waitFor ([this] { return window->getMainComponent()->getController().hasBatch(); }, 20000));
+    ASSERT_TRUE (waitIdle());
+    int entries = 0;
+    onController ([&entries] (AppController& c) { c.withEntries ([&entries] (const auto& e) { entries = (int) e.size(); }); return true; });
+    EXPECT_EQ (entries, 2) << "each file once";
+    ASSERT_TRUE (waitForPage ("[...document.querySelectorAll('[role=\"row\"]')].filter(r => r.textContent.includes('.wav')).length === 2", 30000));
+    EXPECT_EQ (savedSettings().targetRmsDbfs, -21.0f);
+    closeWindow();
+}
