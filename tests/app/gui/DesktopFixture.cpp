@@ -132,13 +132,20 @@ bool DesktopFixture::exists (const juce::String& testId)
     return (bool) js (selector (testId) + " !== null");
 }
 
-void DesktopFixture::clickReal (const juce::String& testId)
+juce::Point<int> DesktopFixture::centreInPage (const juce::String& testId)
 {
     const auto centre = js ("(function () { const e = " + selector (testId) + "; if (!e) return null; e.scrollIntoView({ block: 'nearest' });"
                             " const r = e.getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]; })()");
-    ASSERT_TRUE (centre.isArray() && centre.size() == 2) << "no element " << testId;
+    EXPECT_TRUE (centre.isArray() && centre.size() == 2) << "no element " << testId;
+    return centre.isArray() && centre.size() == 2 ? juce::Point<int> ((int) centre[0], (int) centre[1]) : juce::Point<int> { -1, -1 };
+}
+
+void DesktopFixture::clickReal (const juce::String& testId)
+{
+    const auto centre = centreInPage (testId);
+    ASSERT_GE (centre.x, 0);
     const auto origin = MessageThread::call ([this] { return webViewOf (window.get())->getScreenPosition(); });
-    const auto x = origin.x + (int) centre[0], y = origin.y + (int) centre[1];
+    const auto x = origin.x + centre.x, y = origin.y + centre.y;
     ASSERT_TRUE (xdotool ({ "mousemove", juce::String (x), juce::String (y) }));
     sleepMs (80);
     ASSERT_TRUE (xdotool ({ "click", "1" }));

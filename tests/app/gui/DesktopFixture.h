@@ -32,6 +32,8 @@ protected:
     /** The element's property, e.g. textContent; void when the element is missing. */
     juce::var property (const juce::String& testId, const juce::String& name);
     bool exists (const juce::String& testId);
+    /** The element's centre in the page (scrolled into view first); fails the test without one. */
+    juce::Point<int> centreInPage (const juce::String& testId);
     /** A real click by the pointer at the element's centre. */
     void clickReal (const juce::String& testId);
     /** A DOM click event on the element. */

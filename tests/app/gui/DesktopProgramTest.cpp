@@ -1,9 +1,12 @@
 // The real executable: paths on its command line are imported as a drop would import them, two
-// starts are two independent windows, and a missing helper or page shows its text without a crash.
+// starts are two independent windows, a missing helper or page shows its text without a crash, and
+// the theme follows a real switch of the system's theme.
 
 #include "DesktopFixture.h"
 
 #include "controller/TestMode.h"
+
+#include <csignal>
 
 namespace
 {
@@ -25,6 +28,77 @@ int windowsTitled (const juce::String& title)
 }
 
 const juce::String mainTitle (juce::CharPointer_UTF8 ("Sonalto声衡器"));
+
+/** The program's visible main window: its X id and its client area on the screen. */
+struct WindowPlace
+{
+    juce::String id;
+    juce::Rectangle<int> bounds;
+};
+
+std::optional<WindowPlace> mainWindowPlace()
+{
+    const auto ids = juce::StringArray::fromLines (toolOutput ({ "xdotool", "search", "--onlyvisible", "--name", "^" + mainTitle + "$" }).trim());
+    if (ids.size() != 1 || ids[0].isEmpty())
+        return std::nullopt;
+    juce::StringPairArray shell;
+    for (const auto& line : juce::StringArray::fromLines (toolOutput ({ "xdotool", "getwindowgeometry", "--shell", ids[0] })))
+        shell.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
+    return WindowPlace { ids[0], { shell["X"].getIntValue(), shell["Y"].getIntValue(), shell["WIDTH"].getIntValue(), shell["HEIGHT"].getIntValue() } };
+}
+
+/** The main window once it has kept one place and size for half a second. */
+std::optional<WindowPlace> settledMainWindowPlace (int timeoutMs)
+{
+    std::optional<WindowPlace> last;
+    int same = 0;
+    MessageThread::waitFor ([&]
+    {
+        juce::Thread::sleep (100);
+        const auto now = mainWindowPlace();
+        same = now.has_value() && last.has_value() && now->id == last->id && now->bounds == last->bounds ? same + 1 : 0;
+        last = now;
+        return same >= 5;
+    }, timeoutMs);
+    return same >= 5 ? last : std::nullopt;
+}
+
+/** The process whose command line holds the text (the newest one), or 0. */
+int processWith (const juce::String& text)
+{
+    return toolOutput ({ "pgrep", "-n", "-f", text }).trim().getIntValue();
+}
+
+/** An XSETTINGS daemon, as a desktop's settings service runs one: the theme name it publishes is
+    what the program reads as the system's dark mode. */
+class SystemTheme
+{
+public:
+    SystemTheme (const juce::File& configFile, const juce::String& themeName) : config (configFile)
+    {
+        write (themeName);
+        daemon.start (juce::StringArray { "xsettingsd", "-c", config.getFullPathName() }, 0);
+        // Published once the daemon has read its file and taken the settings selection.
+        juce::Thread::sleep (1000);
+    }
+
+    ~SystemTheme() { daemon.kill(); }
+
+    /** A switch of the system's theme: the new name, and the daemon told to reread it. */
+    void switchTo (const juce::String& themeName)
+    {
+        write (themeName);
+        ::kill (processWith ("xsettingsd -c " + config.getFullPathName()), SIGHUP);
+    }
+
+    bool isRunning() { return daemon.isRunning(); }
+
+private:
+    void write (const juce::String& themeName) { config.replaceWithText ("Net/ThemeName \"" + themeName + "\"\n"); }
+
+    juce::File config;
+    juce::ChildProcess daemon;
+};
 
 class DesktopProgram : public DesktopFixture
 {
@@ -112,4 +186,30 @@ TEST_F (DesktopProgram, AMissingHelperOrPageShowsItsTextWithoutACrash)
         EXPECT_TRUE (MessageThread::waitFor ([] { return windowsTitled (mainTitle) == 0; }, 10000));
         programs.clear();
     }
+}
+
+TEST_F (DesktopProgram, TheThemeFollowsARealSwitchOfTheSystemsTheme)
+{
+    SystemTheme system (temp.file ("xsettingsd.conf"), "Adwaita");
+    ASSERT_TRUE (system.isRunning());
+    start (juce::File (SONALTO_TEST_PROGRAM));
+    const auto place = settledMainWindowPlace (20000);
+    ASSERT_TRUE (place.has_value());
+    // Below the middle of the empty page: its own background.
+    const auto spot = place->bounds.getCentre().translated (0, 120);
+    const auto pageShows = [this, spot] (juce::Colour expected)
+    {
+        return MessageThread::waitFor ([&]
+        {
+            const auto shot = screenshot ("system-theme");
+            return shot.isValid() && closeColour (shot.getPixelAt (spot.x, spot.y), expected, 12);
+        }, 20000);
+    };
+    const juce::Colour light (0xffe0e5ec), dark (0xff141820);
+    ASSERT_TRUE (pageShows (light)) << "a light system theme, a light page";
+    system.switchTo ("Adwaita-dark");
+    EXPECT_TRUE (pageShows (dark)) << "the page follows the switch to a dark theme";
+    screenshot ("system-theme-dark");
+    system.switchTo ("Adwaita");
+    EXPECT_TRUE (pageShows (light)) << "and back";
 }
