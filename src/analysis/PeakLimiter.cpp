@@ -37,14 +37,32 @@ PeakLimiter::PeakLimiter (int numChannels, double sampleRate, double ceilingDb)
     peaks.assign (chunkLength, 0.0);
     samplePeaks.assign (detectorDelay + chunkLength, 0.0);
     windowPeak = SlidingMaximum (holdLength);
-    // Before the first frame the gain needed nothing.
-    held.assign ((size_t) (lookAhead + chunkLength), (long long) fixedOne);
-    heldSum = lowestSum = (long long) fixedOne * lookAhead;
+    held.assign ((size_t) (lookAhead + chunkLength), 0);
     limitedSum = (long long) (std::pow (10.0, -limitedOverDb / 20.0) * fixedOne * lookAhead);
     gains.assign (chunkLength, 1.0);
-    release = GainRelease (std::exp (-1.0 / (releaseMs * 0.001 * sampleRate)));
+    releaseCoefficient = std::exp (-1.0 / (releaseMs * 0.001 * sampleRate));
     delay.assign ((size_t) (channels * (latency + chunkLength)), 0.0f);
+    reset();
+}
+
+void PeakLimiter::reset() noexcept
+{
+    if (channels == 0)
+        return;
+    for (auto& interpolator : interpolators)
+        interpolator.reset();
+    std::fill (samplePeaks.begin(), samplePeaks.end(), 0.0);
+    windowPeak.reset();
+    // Before the first frame the gain needed nothing.
+    std::fill (held.begin(), held.end(), (long long) fixedOne);
+    heldSum = lowestSum = (long long) fixedOne * lookAhead;
+    lastWindowPeak = -1.0;
+    lastHeld = 0;
+    release = GainRelease (releaseCoefficient);
+    std::fill (delay.begin(), delay.end(), 0.0f);
+    framesIn = framesOut = 0;
     framesToDrop = latency;
+    limitedFrames = countedFrames = 0;
 }
 
 void PeakLimiter::detectChunk (const float* const* io, int offset, int numFrames) noexcept

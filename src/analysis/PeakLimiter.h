@@ -46,6 +46,18 @@ public:
 
     int getLatencyFrames() const noexcept { return latency; }
 
+    /** How many frames before a position a limiter started afresh must take in so that from there
+        on its look-ahead and hold are those of one run from the start of the stream (the release
+        then starts from no reduction). */
+    int getPrimingFrames() const noexcept { return lookAhead + holdLength + TruePeakInterpolator::numTaps; }
+
+    /** Back to the state it was made in, allocating nothing (after a seek). */
+    void reset() noexcept;
+
+    /** Lets the release start afresh from no reduction, keeping the look-ahead and the hold: after
+        priming from a cut into the audio, whose abrupt start must not leave a reduction behind. */
+    void restartRelease() noexcept { release = GainRelease (releaseCoefficient); }
+
     /** Limits the block in place; the output is the input of getLatencyFrames() frames before. */
     void process (float* const* channels, int numFrames) noexcept;
 
@@ -77,6 +89,7 @@ private:
     int lookAhead = 1;
     int holdLength = 1;
     int latency = 0;
+    double releaseCoefficient = 0.0;
 
     // Detector: each channel's interpolator and the chunk's peaks (the loudest channel's, then
     // the window's largest). Without oversampling the sample peaks join as late as the filter's

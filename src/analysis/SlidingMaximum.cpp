@@ -7,6 +7,14 @@ SlidingMaximum::SlidingMaximum (int windowLength)
 {
 }
 
+void SlidingMaximum::reset() noexcept
+{
+    std::fill (segment.begin(), segment.end(), 0.0);
+    std::fill (suffix.begin(), suffix.end(), 0.0);
+    position = 0;
+    prefix = 0.0;
+}
+
 void SlidingMaximum::closeSegment() noexcept
 {
     // The segment's suffix maxima serve the windows of the next one. Four quarters run side by

@@ -18,6 +18,9 @@ class SlidingMaximum
 public:
     explicit SlidingMaximum (int length);
 
+    /** Forgets every value, as if newly made; allocates nothing. */
+    void reset() noexcept;
+
     /** Feeds the values and calls sink (i, m) with m, the largest of the last `length` values up to
         and including in[i], in order; inline, so that the caller's loop and this one are one. */
     template <class Sink>

@@ -29,6 +29,12 @@ AppController::AppController (juce::File settingsFolder, Options options)
     setCurrentUiLanguage (state.settings.uiLanguage);
     forgetStaleOutputDirectory();
     composeIdleSummary();
+    preview->limitCeiling = [this]() -> std::optional<double> {
+        const juce::ScopedLock sl (lock);
+        if (! state.settings.limitsPeaks())
+            return std::nullopt;
+        return (double) state.settings.peakCeilingDb;
+    };
     preview->onTransport = [this] (const PreviewTransportSnapshot& snapshot) {
         listeners.call ([this, &snapshot] (Listener& l) { l.previewTransport (*this, snapshot); });
     };

@@ -27,6 +27,11 @@ double PreviewController::gainOf (const FileEntry& entry, const juce::String& la
     return laneName == afterLane ? entry.appliedGainDb : 0.0;
 }
 
+std::optional<double> PreviewController::limiterIn (const juce::String& laneName) const
+{
+    return laneName == afterLane && limitCeiling ? limitCeiling() : std::nullopt;
+}
+
 bool PreviewController::findAllowed (const juce::String& entryId, const juce::String& laneName, FileEntry& entry) const
 {
     if (! findEntry || ! findEntry (entryId, entry) || entry.isSilentTrack)
@@ -44,7 +49,7 @@ bool PreviewController::playPreview (const juce::String& entryId, const juce::St
     FileEntry entry;
     if (! findAllowed (entryId, laneName, entry))
         return false;
-    if (! engine->play (entry.file, gainOf (entry, laneName), clipsIn (laneName)))
+    if (! engine->play (entry.file, gainOf (entry, laneName), clipsIn (laneName), limiterIn (laneName)))
         return false;
 
     store (entryId, laneName);
@@ -105,7 +110,7 @@ bool PreviewController::seekPreview (const juce::String& entryId, double newPosi
     if (laneName == afterLane && entry.status != EntryStatus::done)
         laneName = beforeLane;
 
-    if (! engine->switchTo (entry.file, gainOf (entry, laneName), clipsIn (laneName)))
+    if (! engine->switchTo (entry.file, gainOf (entry, laneName), clipsIn (laneName), limiterIn (laneName)))
         return false;
     engine->seekNormalised (newPosition);
 
@@ -124,14 +129,14 @@ bool PreviewController::setPreviewLane (const juce::String& entryId, const juce:
     // Paths compare by the platform's rule, as juce::File does (case-sensitive on Linux).
     if (juce::File (engine->currentFile()) != entry.file)
     {
-        if (! engine->switchTo (entry.file, gainOf (entry, laneName), clipsIn (laneName)))
+        if (! engine->switchTo (entry.file, gainOf (entry, laneName), clipsIn (laneName), limiterIn (laneName)))
             return false;
         engine->seekNormalised (0.0);
     }
     else
     {
         // The same file goes on seamlessly at its position, with the other lane's gain.
-        engine->setGain (gainOf (entry, laneName), clipsIn (laneName));
+        engine->setGain (gainOf (entry, laneName), clipsIn (laneName), limiterIn (laneName));
     }
 
     store (entryId, laneName);
@@ -154,7 +159,7 @@ void PreviewController::refreshLane()
     if (current.lane != afterLane)
         return;
     const auto laneName = entry.status == EntryStatus::done ? juce::String (afterLane) : juce::String (beforeLane);
-    engine->setGain (gainOf (entry, laneName), clipsIn (laneName));
+    engine->setGain (gainOf (entry, laneName), clipsIn (laneName), limiterIn (laneName));
     if (laneName != current.lane)
         store (current.id, laneName);
 }

@@ -6,10 +6,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 /**
     Auditioning one entry at a time, unchanged ("before") or with its planned gain and clamped to
-    full scale ("after"): finds the entry, checks that the lane makes sense for it, drives the
+    full scale ("after"; with limit peaks on, the gain then the true-peak limiter, as the export
+    writes the copy): finds the entry, checks that the lane makes sense for it, drives the
     preview engine and keeps the transport state the page shows, reporting every change through
     onTransport.
 
@@ -40,6 +42,10 @@ public:
 
     /** Set by the owner after construction; called with every new transport state. */
     std::function<void (const PreviewTransportSnapshot&)> onTransport;
+
+    /** Set by the owner after construction: the ceiling in dB when the "after" lane runs the
+        limiter (limit peaks on), none otherwise. Asked whenever a lane's gain is applied. */
+    std::function<std::optional<double>()> limitCeiling;
 
     // Each returns false, changing nothing, when it refuses (busy, unknown or silent entry, a lane
     // the entry does not allow, a file or device that cannot play).
@@ -73,6 +79,7 @@ private:
     void notifyTransport();
 
     static double gainOf (const FileEntry&, const juce::String& lane);
+    std::optional<double> limiterIn (const juce::String& lane) const;
     static bool clipsIn (const juce::String& lane) { return lane == afterLane; }
 
     FindEntry findEntry;

@@ -1,5 +1,6 @@
 #include "preview/AudioPreviewEngine.h"
 
+#include "analysis/Decibels.h"
 #include "batch/LevelFloor.h"
 
 #include <sys/stat.h>
@@ -46,7 +47,7 @@ bool AudioPreviewEngine::ensureDeviceOpen()
         return true;
 
     // The error text is not shown; "no device at all" comes back as no error and no device.
-    const auto error = deviceManager.initialiseWithDefaultDevices (0, 2);
+    const auto error = deviceManager.initialiseWithDefaultDevices (0, outputChannels);
     if (error.isNotEmpty() || deviceManager.getCurrentAudioDevice() == nullptr)
     {
         deviceManager.closeAudioDevice();
@@ -79,8 +80,10 @@ bool AudioPreviewEngine::loadFile (const juce::File& file)
     transport.stop();
     transport.setSource (nullptr);
     readerSource = std::move (source);
+    levelled.setInput (readerSource.get());
+    installedPlan.reset(); // the next setGain makes the plan for this file's rate
     // No read-ahead; correcting for the file's own rate plays it at its speed on any device rate.
-    transport.setSource (readerSource.get(), 0, nullptr, rate);
+    transport.setSource (&levelled, 0, nullptr, rate);
     loadedFile = file;
     sourceSampleRate = rate;
     return true;
@@ -89,17 +92,19 @@ bool AudioPreviewEngine::loadFile (const juce::File& file)
 void AudioPreviewEngine::unloadFile()
 {
     transport.setSource (nullptr);
+    levelled.setInput (nullptr);
     readerSource.reset();
+    installedPlan.reset();
     loadedFile = juce::File();
     sourceSampleRate = 0.0;
 }
 
-bool AudioPreviewEngine::play (const juce::File& file, double gainDb, bool clipToUnity)
+bool AudioPreviewEngine::play (const juce::File& file, double gainDb, bool clipToUnity, std::optional<double> limitCeilingDb)
 {
     if (closing || ! ensureDeviceOpen() || ! loadFile (file))
         return false;
 
-    setGain (gainDb, clipToUnity);
+    setGain (gainDb, clipToUnity, limitCeilingDb);
     if (streamFinished() || transport.getCurrentPosition() >= transport.getLengthInSeconds() - 0.001)
         transport.setNextReadPosition (0);
 
@@ -109,7 +114,7 @@ bool AudioPreviewEngine::play (const juce::File& file, double gainDb, bool clipT
     return true;
 }
 
-bool AudioPreviewEngine::switchTo (const juce::File& file, double gainDb, bool clipToUnity)
+bool AudioPreviewEngine::switchTo (const juce::File& file, double gainDb, bool clipToUnity, std::optional<double> limitCeilingDb)
 {
     if (closing || ! ensureDeviceOpen())
         return false;
@@ -118,7 +123,7 @@ bool AudioPreviewEngine::switchTo (const juce::File& file, double gainDb, bool c
     if (! loadFile (file))
         return false;
 
-    setGain (gainDb, clipToUnity);
+    setGain (gainDb, clipToUnity, limitCeilingDb);
     if (wasPlaying)
         transport.start();
     else
@@ -156,10 +161,21 @@ void AudioPreviewEngine::seekNormalised (double x)
     publishSnapshot();
 }
 
-void AudioPreviewEngine::setGain (double gainDb, bool clipToUnity)
+void AudioPreviewEngine::setGain (double gainDb, bool clipToUnity, std::optional<double> limitCeilingDb)
 {
-    gainSource.setGain (gainFromDecibels (gainDb));
     gainSource.setClipToUnity (clipToUnity);
+    if (! (sourceSampleRate > 0.0))
+        return; // no file: the next load asks again
+    const PlanRequest request { gainDb, limitCeilingDb };
+    if (installedPlan == request)
+        return;
+    // The gain travels in one plan with the limiter, so that no block hears one without the other.
+    // With the limiter the gain is the export's (decibelsToGain), without it the preview's own.
+    levelled.install (limitCeilingDb.has_value()
+                          ? std::make_unique<LevelledAudioSource::Plan> ((float) decibelsToGain (gainDb), outputChannels,
+                                                                         sourceSampleRate, *limitCeilingDb)
+                          : std::make_unique<LevelledAudioSource::Plan> (gainFromDecibels (gainDb)));
+    installedPlan = request;
 }
 
 float AudioPreviewEngine::normalisedPosition() const
@@ -188,6 +204,7 @@ double AudioPreviewEngine::lengthSeconds() const
 
 void AudioPreviewEngine::timerCallback()
 {
+    levelled.collect(); // a plan the audio thread has let go
     // A finished file rests at its end, so the next play rewinds it.
     if (streamFinished())
     {

@@ -1,19 +1,28 @@
 #pragma once
 
+#include "preview/LevelledAudioSource.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 /**
-    Plays one audio file through an audio output with a fixed gain, optionally clamped to full
-    scale, and reports its transport state through one callback.
+    Plays one audio file through an audio output with a fixed gain, optionally followed by the
+    true-peak limiter as the levelled copies are written and optionally clamped to full scale, and
+    reports its transport state through one callback.
+
+    The gain and the limiter run at the file's own rate ahead of the transport (LevelledAudioSource),
+    so that the limited audio is the export's sample for sample where the device runs at that rate;
+    the clamp runs after the transport (GainAudioSource, whose own gain stays at unity here).
 
     Threads: every operation, the timer and the change callback run on the message thread, so
-    reports reach the callback there. The device's thread runs the player, the gain source and
-    the transport; only the gain and the clip flag cross between the threads.
+    reports reach the callback there. The device's thread runs the player, the sources and the
+    transport; what crosses between the threads is the clip flag and the plan of gain and limiter,
+    made on the message thread and handed over without a lock.
 
     The output device is opened on the first play (or switchTo), not before. By default the
     device manager picks the platform's default output; a caller (a test, a headless tool) can
@@ -64,18 +73,22 @@ public:
     /** Replaces the report callback (may be empty). */
     void setTransportCallback (std::function<void (Snapshot)> callback);
 
+    /** No limiter: the gain alone. */
+    static constexpr std::optional<double> unlimited {};
+
     /**
         Opens the device if needed, loads the file (keeping it when already loaded), sets the
-        gain, rewinds a file that rests at (or within 1 ms of) its end, starts and reports.
-        False, with nothing changed, for a missing or unreadable file, no device or after shutdown.
+        gain (and the limiter, with a ceiling in dBTP), rewinds a file that rests at (or within 1 ms
+        of) its end, starts and reports. False, with nothing changed, for a missing or unreadable
+        file, no device or after shutdown.
     */
-    bool play (const juce::File& file, double gainDb, bool clipToUnity);
+    bool play (const juce::File& file, double gainDb, bool clipToUnity, std::optional<double> limitCeilingDb = unlimited);
 
     /**
         Loads the file (a different file starts at 0, the same file keeps its position), sets the
-        gain and keeps the play state. False, with nothing changed, when it cannot.
+        gain and the limiter and keeps the play state. False, with nothing changed, when it cannot.
     */
-    bool switchTo (const juce::File& file, double gainDb, bool clipToUnity);
+    bool switchTo (const juce::File& file, double gainDb, bool clipToUnity, std::optional<double> limitCeilingDb = unlimited);
 
     void pause();
     void stop (bool unload);
@@ -83,8 +96,12 @@ public:
     /** Moves to clamp(x, 0, 1) of the length (non-finite as 0); nothing without a loaded file. */
     void seekNormalised (double x);
 
-    /** Sets the gain and the clip flag for the following blocks; does not report. */
-    void setGain (double gainDb, bool clipToUnity);
+    /**
+        Sets the gain, the limiter (with a ceiling: the gain then the limiter, as the export writes)
+        and the clip flag for the following blocks; does not report. The same gain and limiter
+        again change nothing; a new limiter takes over at the position, primed, without a jump.
+    */
+    void setGain (double gainDb, bool clipToUnity, std::optional<double> limitCeilingDb = unlimited);
 
     /** The full path of the loaded file, empty when none. */
     juce::String currentFile() const { return loadedFile.getFullPathName(); }
@@ -103,6 +120,16 @@ public:
     static constexpr int timerIntervalMs = 40;
 
 private:
+    static constexpr int outputChannels = 2;
+
+    /** What the installed plan was made for, so that the same request does not prime again. */
+    struct PlanRequest
+    {
+        double gainDb = 0.0;
+        std::optional<double> limitCeilingDb;
+        bool operator== (const PlanRequest&) const = default;
+    };
+
     bool ensureDeviceOpen();
     bool loadFile (const juce::File& file);
     void unloadFile();
@@ -113,9 +140,11 @@ private:
     juce::AudioDeviceManager deviceManager;
     juce::AudioFormatManager formatManager;
     juce::AudioSourcePlayer player;
+    LevelledAudioSource levelled; // before the transport, which refers to it until it goes
     juce::AudioTransportSource transport;
     GainAudioSource gainSource;
     std::unique_ptr<juce::AudioFormatReaderSource> readerSource;
+    std::optional<PlanRequest> installedPlan; // none after a new file
     juce::File loadedFile;
     double sourceSampleRate = 0.0;
     bool deviceOpen = false;

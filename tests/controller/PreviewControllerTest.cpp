@@ -186,6 +186,31 @@ TEST_F (PreviewControllerTest, SwitchingTheLaneOfThePlayingEntryKeepsItsPosition
     EXPECT_EQ (preview->snapshot().lane, "after");
 }
 
+TEST_F (PreviewControllerTest, WithLimitPeaksTheAfterLaneRunsTheLimiter)
+{
+    // Entry 1 doubled is 1.7: the limiter holds it under the -3 dB ceiling (a little under it where
+    // the file's first step rings in the interpolation), where the clamp alone would hold it at full
+    // scale; the "before" lane stays untouched.
+    std::optional<double> ceiling = -3.0;
+    preview->limitCeiling = [&ceiling] { return ceiling; };
+    const float atCeiling = std::pow (10.0f, -3.0f / 20.0f);
+    auto expectLimited = [&] {
+        const auto peak = peakOfNextBlocks();
+        EXPECT_LE (peak, atCeiling + 1e-5f);
+        EXPECT_GT (peak, atCeiling - 0.1f);
+    };
+    ASSERT_TRUE (preview->playPreview ("1", "after"));
+    expectLimited();
+    ASSERT_TRUE (preview->setPreviewLane ("1", "before"));
+    EXPECT_NEAR (peakOfNextBlocks(), 0.85f, 1e-6f);
+    ASSERT_TRUE (preview->setPreviewLane ("1", "after"));
+    expectLimited();
+
+    ceiling.reset(); // limit peaks switched off: the batch changes, the lane follows
+    preview->refreshLane();
+    EXPECT_NEAR (peakOfNextBlocks(), 1.0f, 1e-6f);
+}
+
 TEST_F (PreviewControllerTest, SetLaneForAnotherEntryLoadsItAtTheStartInTheSamePlayState)
 {
     for (const bool playing : { true, false })

@@ -162,7 +162,8 @@ TEST (PreviewGainSourceTest, ForwardsPrepareAndReleaseToItsInput)
 }
 
 // The chain the engine builds, driven the way the device drives it: the player's device callback,
-// the gain source, the transport and a file reader, block after block in the middle of a file.
+// the gain source, the transport, the levelled source with the limiter and a file reader, block
+// after block in the middle of a file, through seeks and a new plan taken over on the way.
 TEST (PreviewGainSourceTest, TheDeviceCallbackPathAllocatesNothing)
 {
     juce::ScopedJuceInitialiser_GUI juceRuntime;
@@ -175,6 +176,8 @@ TEST (PreviewGainSourceTest, TheDeviceCallbackPathAllocatesNothing)
     auto* reader = formats.createReaderFor (f);
     ASSERT_NE (reader, nullptr);
     juce::AudioFormatReaderSource readerSource (reader, true);
+    LevelledAudioSource levelled;
+    levelled.setInput (&readerSource);
     juce::AudioTransportSource transport;
     AudioPreviewEngine::GainAudioSource gain;
     gain.setInput (&transport);
@@ -186,24 +189,37 @@ TEST (PreviewGainSourceTest, TheDeviceCallbackPathAllocatesNothing)
     {
         SCOPED_TRACE (deviceRate);
         player.prepareToPlay (deviceRate, block);
-        transport.setSource (&readerSource, 0, nullptr, reader->sampleRate);
+        transport.setSource (&levelled, 0, nullptr, reader->sampleRate);
         transport.start();
-        gain.setGain (2.0f);
         gain.setClipToUnity (true);
 
         juce::AudioBuffer<float> device (2, block);
         float* outs[2] = { device.getWritePointer (0), device.getWritePointer (1) };
         float peak = 0.0f;
-        {
-            AllocationCount count;
-            for (int i = 0; i < 200; ++i)
+        auto playBlocks = [&] (int count) {
+            AllocationCount allocations;
+            for (int i = 0; i < count; ++i)
             {
                 player.audioDeviceIOCallbackWithContext (nullptr, 0, outs, 2, block, {});
-                peak = juce::jmax (peak, device.getMagnitude (0, block));
+                // The first block may still end with frames the transport's resampler holds from
+                // the plan before.
+                if (i > 0)
+                    peak = juce::jmax (peak, device.getMagnitude (0, block));
             }
-            EXPECT_EQ (count.made(), 0);
-        }
-        EXPECT_FLOAT_EQ (peak, 1.0f); // the sine at twice 0.6, clamped
+            transport.setNextReadPosition (30000); // a seek: primed at the next block
+            for (int i = 0; i < count; ++i)
+                player.audioDeviceIOCallbackWithContext (nullptr, 0, outs, 2, block, {});
+            EXPECT_EQ (allocations.made(), 0);
+        };
+        // Twice the sine's 0.6 is over full scale: clamped without the limiter, under the ceiling with it.
+        levelled.install (std::make_unique<LevelledAudioSource::Plan> (2.0f));
+        playBlocks (100);
+        EXPECT_FLOAT_EQ (peak, 1.0f);
+        peak = 0.0f;
+        levelled.install (std::make_unique<LevelledAudioSource::Plan> (2.0f, 2, reader->sampleRate, -3.0));
+        playBlocks (100);
+        EXPECT_LT (peak, 0.71f);
+        EXPECT_GT (peak, 0.69f);
         EXPECT_TRUE (transport.isPlaying());
         transport.setSource (nullptr); // stop() would wait for a device thread that is not there
         player.audioDeviceStopped();
