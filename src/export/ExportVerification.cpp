@@ -16,10 +16,11 @@ bool writesExportReport (const AppSettings& settings)
 }
 
 LevelCheck verifyExportedFile (juce::AudioFormatManager& formats, const juce::File& file, const AppSettings& settings,
-                               const PeakLimiterStats& limiter)
+                               const PeakLimiterStats& limiter, const std::atomic<bool>* cancelFlag)
 {
     auto options = analysisOptionsFor (settings);
     options.clampToFullScale = true;
+    options.cancelFlag = cancelFlag;
     auto measurement = analyzeFile (formats, file, options);
     // The written file is measured as it is; what the limiter did while writing it is the writer's.
     measurement.limiterReductionDb = limiter.maxGainReductionDb;
@@ -28,11 +29,13 @@ LevelCheck verifyExportedFile (juce::AudioFormatManager& formats, const juce::Fi
 }
 
 void verifyExportedEntry (juce::AudioFormatManager& formats, FileEntry& entry, const AppSettings& settings, bool cancelled,
-                          const PeakLimiterStats& limiter)
+                          const PeakLimiterStats& limiter, const std::atomic<bool>* cancelFlag)
 {
     entry.exported = verifiesExports (settings) && ! cancelled
-                         ? verifyExportedFile (formats, juce::File (entry.outputPath), settings, limiter)
+                         ? verifyExportedFile (formats, juce::File (entry.outputPath), settings, limiter, cancelFlag)
                          : LevelCheck {};
+    if (cancelFlag != nullptr && cancelFlag->load())
+        entry.exported = {}; // a measurement the cancel stopped part-way judges nothing
     addPlanReason (entry.exported, entry.planReason);
     entry.statusMessage = entry.exported.ok ? entry.exported.message : entry.processed.message;
 }

@@ -7,6 +7,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
 #include <vector>
 
 // Measuring exported files again, and when the export report is due. Blocking measurement runs on
@@ -20,19 +21,19 @@ bool verifiesExports (const AppSettings& settings);
 bool writesExportReport (const AppSettings& settings);
 
 /** Measures a written file (the settings' threshold, mode and true-peak flag, gain 1, clamped, no
-    waveform, no cancel) and judges it against the target, with what the limiter did while the
-    file was written. */
+    waveform) and judges it against the target, with what the limiter did while the file was
+    written. A set cancel flag stops the measurement at its next block (a failed check). */
 LevelCheck verifyExportedFile (juce::AudioFormatManager& formats, const juce::File& file, const AppSettings& settings,
-                               const PeakLimiterStats& limiter = {});
+                               const PeakLimiterStats& limiter = {}, const std::atomic<bool>* cancelFlag = nullptr);
 
 /**
     The verification step after a successful write of the entry to its outputPath: unless
-    verification is off or the export was cancelled (then `exported` is reset), stores the result
-    as `exported`. The status message becomes the `exported` message when that check is ok, else
+    verification is off or the export was cancelled, before or (with the cancel flag) during the
+    measurement (then `exported` is reset), stores the result as `exported`. The status message becomes the `exported` message when that check is ok, else
     the `processed` message.
 */
 void verifyExportedEntry (juce::AudioFormatManager& formats, FileEntry& entry, const AppSettings& settings, bool cancelled,
-                          const PeakLimiterStats& limiter = {});
+                          const PeakLimiterStats& limiter = {}, const std::atomic<bool>* cancelFlag = nullptr);
 
 /** Whether an export that ended so writes a report: not cancelled, "csv", and at least one entry
     done with an output path. */

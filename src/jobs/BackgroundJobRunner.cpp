@@ -320,7 +320,7 @@ void BackgroundJobRunner::runOnCandidates (Request& job, const EntryWork& work)
             reachStage (job.kind, Stage::fileStarting, i);
             juce::AudioFormatManager formats; // each task its own: managers are not shared
             registerAudioFormats (formats);
-            if (work (formats, entry, midwayHook (job.kind, i)))
+            if (work (formats, entry, i, midwayHook (job.kind, i)))
                 ++doneCount;
             report();
             reachStage (job.kind, Stage::fileFinished, i);
@@ -330,7 +330,7 @@ void BackgroundJobRunner::runOnCandidates (Request& job, const EntryWork& work)
 
 std::function<void()> BackgroundJobRunner::runPreviewProcessing (Request& job)
 {
-    runOnCandidates (job, [this, &settings = job.settings] (juce::AudioFormatManager& formats, FileEntry& entry,
+    runOnCandidates (job, [this, &settings = job.settings] (juce::AudioFormatManager& formats, FileEntry& entry, int,
                                                             const std::function<void()>& afterBlock) {
         entry.processed = renderCheck (formats, entry, settings, cancelFlag, afterBlock);
         if (settings.limitsPeaks() && settings.gainMode != GainMode::group)
@@ -357,7 +357,7 @@ std::function<void()> BackgroundJobRunner::runExport (Request& job)
     planExportPaths (job.entries, settings, job.outputFolder);
     removeAbandonedTemporaryFiles (job.entries, exportReportFolder (settings, job.outputFolder));
     const BatchSources sources (job.entries);
-    runOnCandidates (job, [this, &job, &settings, &sources] (juce::AudioFormatManager& formats, FileEntry& entry,
+    runOnCandidates (job, [this, &job, &settings, &sources] (juce::AudioFormatManager& formats, FileEntry& entry, int index,
                                                              const std::function<void()>& afterBlock) {
         entry.exported = {};
         const auto written = writeLevelledFile (formats, entry, settings, job.outputFolder,
@@ -371,7 +371,8 @@ std::function<void()> BackgroundJobRunner::runExport (Request& job)
         }
         entry.outputPath = written.path;
         entry.status = EntryStatus::done;
-        verifyExportedEntry (formats, entry, settings, cancelFlag.load(), written.limiter);
+        reachStage (JobKind::exportFiles, Stage::verifying, index);
+        verifyExportedEntry (formats, entry, settings, cancelFlag.load(), written.limiter, &cancelFlag);
         return true;
     });
 

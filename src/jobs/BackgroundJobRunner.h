@@ -41,6 +41,7 @@ public:
         started,       // the job was taken up, before any file (index -1)
         fileStarting,  // a file's work begins, before its source is opened
         fileMidway,    // the file's first block was read (or written, in an export), before the next
+        verifying,     // an export's copy is written, before it is measured again
         fileFinished,  // a file's work ended, before its worker takes up another
         writingReport  // an export's files all ended, before the report is decided on (index -1)
     };
@@ -133,7 +134,7 @@ private:
     /** Works on every analyzed or warning entry of the job on the pool, reporting each entry as
         processing and again after its work; work returns whether the entry succeeded and passes
         afterBlock on to its reading or writing. */
-    using EntryWork = std::function<bool (juce::AudioFormatManager&, FileEntry&, const std::function<void()>& afterBlock)>;
+    using EntryWork = std::function<bool (juce::AudioFormatManager&, FileEntry&, int index, const std::function<void()>& afterBlock)>;
     void runOnCandidates (Request& job, const EntryWork& work);
 
     /** Runs the work items on a pool of this job; stops early on cancel or exit, waiting at most

@@ -41,6 +41,7 @@ const CancelCase cancelCases[] = {
     { "export started", Job::exportFiles, Stage::started },
     { "export opening a file", Job::exportFiles, Stage::fileStarting },
     { "export mid-file", Job::exportFiles, Stage::fileMidway },
+    { "export verifying a copy", Job::exportFiles, Stage::verifying },
     { "export between files", Job::exportFiles, Stage::fileFinished },
     { "export before the report", Job::exportFiles, Stage::writingReport },
 };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace
 {
 class ExportVerificationTest : public ::testing::Test
@@ -90,6 +92,14 @@ TEST_F (ExportVerificationTest, TheEntryStepFollowsTheSettingAndTheCancel)
     e.outputPath = temp.file ("gone.wav").getFullPathName();
     verifyExportedEntry (formats, e, rmsSettings(), false);
     EXPECT_EQ (e.exported.message, "File not found");
+    // A cancel that comes while the copy is measured again stops the measurement: nothing is judged.
+    const std::atomic<bool> cancelledMeanwhile { true };
+    e = entry;
+    e.outputPath = file.getFullPathName();
+    verifyExportedEntry (formats, e, rmsSettings (AppSettings::verifyCsv), false, {}, &cancelledMeanwhile);
+    EXPECT_FALSE (e.exported.ok);
+    EXPECT_TRUE (e.exported.message.isEmpty()) << e.exported.message;
+    EXPECT_EQ (e.statusMessage, "processed message");
 }
 
 TEST (ExportReportDecision, OnlyCsvAfterAnExportWithADoneFile)
