@@ -1,6 +1,8 @@
 #include "analysis/PeakLimiter.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 
@@ -96,28 +98,31 @@ void PeakLimiter::averageChunk (int numFrames, int firstCounted) noexcept
     long long* h = held.data();
     double* g = gains.data();
     // Locals, so that they stay in registers though the arrays could alias them.
-    double lastPeak = lastWindowPeak;
+    std::uint64_t lastBits = std::bit_cast<std::uint64_t> (lastWindowPeak);
     long long last = lastHeld, sum = heldSum, lowest = lowestSum, limited = 0;
     const long long limitedUnder = limitedSum;
     const double c = ceiling;
     const int a = lookAhead;
-    windowPeak.process (peaks.data(), numFrames, [&] (int i, double peak) {
-        // The window's largest peak stays the same for long runs: divide only when it changes.
-        if (peak != lastPeak)
+    auto frame = [&] (int i, double peak) {
+        // The window's largest peak stays the same for long runs: divide only when it changes. The
+        // peaks are magnitudes, never NaN or -0, so comparing their bits is comparing them.
+        if (std::bit_cast<std::uint64_t> (peak) != lastBits)
         {
-            lastPeak = peak;
+            lastBits = std::bit_cast<std::uint64_t> (peak);
             last = (long long) ((peak > c ? c / peak : 1.0) * fixedOne);
         }
         h[a + i] = last;
         sum += last - h[i];
         g[i] = std::min (1.0, (double) sum * scale);
-        if (i >= firstCounted)
-        {
-            lowest = std::min (lowest, sum);
-            limited += sum < limitedUnder ? 1 : 0;
-        }
+    };
+    // The frames before firstCounted (the delay line's initial silence) are left out of the figures.
+    windowPeak.process (peaks.data(), firstCounted, frame);
+    windowPeak.process (peaks.data() + firstCounted, numFrames - firstCounted, [&] (int i, double peak) {
+        frame (firstCounted + i, peak);
+        lowest = std::min (lowest, sum);
+        limited += sum < limitedUnder ? 1 : 0;
     });
-    lastWindowPeak = lastPeak;
+    lastWindowPeak = std::bit_cast<double> (lastBits);
     lastHeld = last;
     heldSum = sum;
     lowestSum = lowest;
