@@ -89,9 +89,9 @@ int main()
     settings.ditherOnExport = true;
     const auto root = source.getParentDirectory().getFullPathName();
 
-    settings.exportFormat = AppSettings::formatWav;
+    settings.exportFormat = ExportFormat::wav;
     report ("Sonalto, 24-bit WAV, gain + dither", bestOf ([&] { return ours (formats, entry, settings, root); }));
-    settings.exportFormat = AppSettings::formatFlac;
+    settings.exportFormat = ExportFormat::flac;
     report ("Sonalto, 24-bit FLAC, gain + dither", bestOf ([&] { return ours (formats, entry, settings, root); }));
 
     const auto in = source.getFullPathName().toStdString();

@@ -41,10 +41,10 @@ juce::String exportVerifyWord (int mode)
     return wordAt (words, mode, "off");
 }
 
-juce::String exportFormatWord (int format)
+juce::String exportFormatWord (ExportFormat format)
 {
     static constexpr std::array<const char*, 3> words { "wav", "flac", "aiff" };
-    return wordAt (words, format, "wav");
+    return wordAt (words, (int) format, "wav");
 }
 
 juce::String exportBitDepthWord (int depth)

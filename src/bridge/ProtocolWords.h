@@ -17,7 +17,7 @@ juce::String jobKindWord (JobKind);           // "import", "analyze", "preview",
 juce::String targetModeWord (TargetMode);     // "rms", "lufs"; other: "rms"
 juce::String gainModeWord (GainMode);         // "track", "group"; other: "track"
 juce::String exportVerifyWord (int mode);     // 1 "verify", 2 "csv", other "off"
-juce::String exportFormatWord (int format);   // 1 "flac", 2 "aiff", other "wav"
+juce::String exportFormatWord (ExportFormat); // "wav", "flac", "aiff"; other: "wav"
 juce::String exportBitDepthWord (int depth);  // 1 "16", 2 "24", 3 "32", other "source"
 juce::String namingModeWord (int mode);       // 1 "suffix", other "keep"
 juce::String uiLanguageWord (int language);   // 1 "en", other "zh"

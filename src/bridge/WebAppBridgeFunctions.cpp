@@ -29,9 +29,9 @@ Body thenTrue (Action action)
     };
 }
 
-int exportFormatCode (const juce::String& word)
+ExportFormat exportFormatCode (const juce::String& word)
 {
-    return word == "flac" ? 1 : word == "aiff" ? 2 : 0;
+    return word == "flac" ? ExportFormat::flac : word == "aiff" ? ExportFormat::aiff : ExportFormat::wav;
 }
 
 int bitDepthCode (const juce::String& word)

@@ -52,19 +52,20 @@ const char* const levelUsageText =
 namespace
 {
 // In the order the help text lists them.
-using Choices = std::vector<std::pair<juce::String, int>>;
+template <typename Value>
+using Choices = std::vector<std::pair<juce::String, Value>>;
 
-const Choices formatChoices { { "wav", AppSettings::formatWav },
-                              { "flac", AppSettings::formatFlac },
-                              { "aiff", AppSettings::formatAiff } };
-const Choices bitDepthChoices { { "source", AppSettings::bitDepthSource },
-                                { "16", AppSettings::bitDepth16 },
-                                { "24", AppSettings::bitDepth24 },
-                                { "32", AppSettings::bitDepth32 } };
-const Choices verifyChoices { { "off", AppSettings::verifyOff },
-                              { "verify", AppSettings::verifyMeasure },
-                              { "csv", AppSettings::verifyCsv } };
-const Choices languageChoices { { "en", AppSettings::languageEnglish }, { "zh", AppSettings::languageChinese } };
+const Choices<ExportFormat> formatChoices { { "wav", ExportFormat::wav },
+                                            { "flac", ExportFormat::flac },
+                                            { "aiff", ExportFormat::aiff } };
+const Choices<int> bitDepthChoices { { "source", AppSettings::bitDepthSource },
+                                     { "16", AppSettings::bitDepth16 },
+                                     { "24", AppSettings::bitDepth24 },
+                                     { "32", AppSettings::bitDepth32 } };
+const Choices<int> verifyChoices { { "off", AppSettings::verifyOff },
+                                   { "verify", AppSettings::verifyMeasure },
+                                   { "csv", AppSettings::verifyCsv } };
+const Choices<int> languageChoices { { "en", AppSettings::languageEnglish }, { "zh", AppSettings::languageChinese } };
 
 /** A finite decimal number and nothing else ("-23", "+1.5", "-0.5"). */
 std::optional<double> parseNumber (const juce::String& text)
@@ -84,7 +85,8 @@ std::optional<double> parseNumber (const juce::String& text)
 // gain up has, since a negative or huge value would be taken and then act as something else.
 constexpr OptionRange maxDownRange { 0.0, AppSettings::maxMaxGainUpDb };
 
-juce::String choiceList (const Choices& choices)
+template <typename Value>
+juce::String choiceList (const Choices<Value>& choices)
 {
     juce::StringArray names;
     for (const auto& [name, value] : choices)
@@ -210,7 +212,8 @@ private:
         return {};
     }
 
-    juce::String choice (const Choices& choices, std::optional<int>& target)
+    template <typename Value>
+    juce::String choice (const Choices<Value>& choices, std::optional<Value>& target)
     {
         const auto text = value();
         const auto wanted = text.has_value() ? text->trim().toLowerCase() : juce::String();

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "settings/SettingsChoices.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
 
 /**
     What one `sonalto-cli level` invocation asks for. Every setting is optional: an option left out
-    keeps the user's saved value. Values are kept as typed (in dB, or the setting's integer choice);
+    keeps the user's saved value. Values are kept as typed (in dB, or the setting's choice);
     the controller normalises them when they are applied.
 */
 struct LevelRequest
@@ -21,7 +23,7 @@ struct LevelRequest
     std::optional<double> ceilingDb;      // --ceiling
     std::optional<bool> limitPeaks;       // --limit / --no-limit
     std::optional<bool> truePeak;         // --true-peak / --sample-peak
-    std::optional<int> exportFormat;      // --format: AppSettings::formatWav ...
+    std::optional<ExportFormat> exportFormat; // --format
     std::optional<int> exportBitDepth;    // --bit-depth: AppSettings::bitDepthSource ...
     std::optional<bool> suffix;           // --suffix / --keep-name
     std::optional<bool> keepTags;         // --keep-tags / --no-tags

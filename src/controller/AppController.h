@@ -138,7 +138,7 @@ public:
     void setLimitPeaks (bool on);
     void resetAdvancedSettings();
     void setNamingMode (int mode);
-    void setExportFormat (int format, int bitDepth);
+    void setExportFormat (ExportFormat format, int bitDepth);
     void setExportVerify (int mode);
     /** Whether levelled copies carry the source's tags and pictures. */
     void setKeepTags (bool on);

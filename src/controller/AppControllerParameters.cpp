@@ -344,16 +344,15 @@ void AppController::setNamingMode (int mode)
     applySettings (s, Consequence::saveOnly);
 }
 
-void AppController::setExportFormat (int format, int bitDepth)
+void AppController::setExportFormat (ExportFormat format, int bitDepth)
 {
     if (isBusy())
         return;
     auto s = settings();
-    const int newFormat = juce::jlimit (0, AppSettings::maxExportFormat, format);
     const int newDepth = juce::jlimit (0, AppSettings::maxExportBitDepth, bitDepth);
-    if (newFormat == s.exportFormat && newDepth == s.exportBitDepth)
+    if (format == s.exportFormat && newDepth == s.exportBitDepth)
         return;
-    s.exportFormat = newFormat;
+    s.exportFormat = format;
     s.exportBitDepth = newDepth;
     {
         const juce::ScopedLock sl (lock);

@@ -124,7 +124,7 @@ WriteFailure writerFailure (int channels, int bitDepth)
 // broadcast-wave description, the INFO list, cue points, loops and the rest.
 juce::StringPairArray carriedChunks (const juce::AudioFormatReader& reader, const AppSettings& settings, bool withTags)
 {
-    const bool wavToWav = reader.getFormatName() == "WAV file" && settings.exportFormat == AppSettings::formatWav;
+    const bool wavToWav = reader.getFormatName() == "WAV file" && settings.exportFormat == ExportFormat::wav;
     return withTags && wavToWav ? reader.metadataValues : juce::StringPairArray();
 }
 

@@ -4,14 +4,15 @@
 
 #include <cmath>
 
-juce::AudioFormat* chooseOutputFormat (juce::AudioFormatManager& formats, PcmAiffFormat& aiff, int exportFormat)
+juce::AudioFormat* chooseOutputFormat (juce::AudioFormatManager& formats, PcmAiffFormat& aiff, ExportFormat exportFormat)
 {
     switch (exportFormat)
     {
-        case AppSettings::formatAiff: return &aiff;
-        case AppSettings::formatFlac: return formats.findFormatForFileExtension ("flac");
-        default: return formats.findFormatForFileExtension ("wav");
+        case ExportFormat::aiff: return &aiff;
+        case ExportFormat::flac: return formats.findFormatForFileExtension ("flac");
+        case ExportFormat::wav: break;
     }
+    return formats.findFormatForFileExtension ("wav");
 }
 
 int wantedBitDepth (int exportBitDepth, const SourceSampleFormat& source)
@@ -39,9 +40,9 @@ int actualBitDepth (int wanted, const juce::Array<int>& possibleDepths)
     return below > 0 ? below : possibleDepths.getFirst();
 }
 
-bool isFloatOutput (int exportFormat, int bitDepth)
+bool isFloatOutput (ExportFormat exportFormat, int bitDepth)
 {
-    return exportFormat != AppSettings::formatFlac && exportFormat != AppSettings::formatAiff && bitDepth == 32;
+    return exportFormat == ExportFormat::wav && bitDepth == 32;
 }
 
 bool ditherApplies (bool ditherOn, bool floatOutput, double gain, const SourceSampleFormat& source, int bitDepth)

@@ -17,7 +17,7 @@ struct SourceSampleFormat
 
 /** The export format setting's format: the manager's WAV or FLAC format, or the given AIFF format;
     nullptr when the manager has none for the extension. */
-juce::AudioFormat* chooseOutputFormat (juce::AudioFormatManager& formats, PcmAiffFormat& aiff, int exportFormat);
+juce::AudioFormat* chooseOutputFormat (juce::AudioFormatManager& formats, PcmAiffFormat& aiff, ExportFormat exportFormat);
 
 /** 16, 24 or 32 for those settings; "source" keeps an integer source of 1 to 24 bits, else 24. */
 int wantedBitDepth (int exportBitDepth, const SourceSampleFormat& source);
@@ -27,7 +27,7 @@ int wantedBitDepth (int exportBitDepth, const SourceSampleFormat& source);
 int actualBitDepth (int wanted, const juce::Array<int>& possibleDepths);
 
 /** Only WAV writes 32 bits as IEEE float; every other output is integer. */
-bool isFloatOutput (int exportFormat, int bitDepth);
+bool isFloatOutput (ExportFormat exportFormat, int bitDepth);
 
 /** Dither applies when it is on, the output is integer and the samples change: a gain other than 1,
     a float source, or a bit depth other than the source's. */

@@ -33,14 +33,15 @@ juce::File exportFolderIn (const AppSettings& settings, const juce::File& root)
 }
 } // namespace
 
-juce::String outputExtension (int exportFormat)
+juce::String outputExtension (ExportFormat exportFormat)
 {
     switch (exportFormat)
     {
-        case AppSettings::formatFlac: return "flac";
-        case AppSettings::formatAiff: return "aiff";
-        default: return "wav";
+        case ExportFormat::flac: return "flac";
+        case ExportFormat::aiff: return "aiff";
+        case ExportFormat::wav: break;
     }
+    return "wav";
 }
 
 juce::String exportFolderName (const AppSettings& settings, const juce::File& rootFolder)

@@ -9,8 +9,8 @@
 // target, the entry's sub-folder mirrored inside it, the kept or suffixed name with the output
 // extension. Pure functions of their arguments (nothing is created): callable from any thread.
 
-/** "wav", "flac" or "aiff" for the export format setting (anything unknown reads as wav). */
-juce::String outputExtension (int exportFormat);
+/** "wav", "flac" or "aiff" for the export format setting. */
+juce::String outputExtension (ExportFormat exportFormat);
 
 /** The root folder's name + "_leveled_" + the current mode's target with one decimal + "LUFS" or "RMS". */
 juce::String exportFolderName (const AppSettings& settings, const juce::File& rootFolder);

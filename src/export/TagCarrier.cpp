@@ -1,7 +1,6 @@
 #include "export/TagCarrier.h"
 
 #include "export/TagFile.h"
-#include "settings/AppSettings.h"
 
 namespace
 {
@@ -22,20 +21,20 @@ TagLib::PropertyMap withoutGainTags (const TagLib::PropertyMap& properties)
     return kept;
 }
 
-TagFileKind kindOfExportFormat (int exportFormat)
+TagFileKind kindOfExportFormat (ExportFormat exportFormat)
 {
     switch (exportFormat)
     {
-        case AppSettings::formatFlac: return TagFileKind::flac;
-        case AppSettings::formatAiff: return TagFileKind::aiff;
-        case AppSettings::formatWav:
-        default: return TagFileKind::wav;
+        case ExportFormat::flac: return TagFileKind::flac;
+        case ExportFormat::aiff: return TagFileKind::aiff;
+        case ExportFormat::wav: break;
     }
+    return TagFileKind::wav;
 }
 } // namespace
 
 TagCarryResult carryTags (const juce::File& source, const juce::String& sourceFormatName,
-                          const juce::File& copy, int exportFormat)
+                          const juce::File& copy, ExportFormat exportFormat)
 {
     auto contents = readTagContents (source, tagFileKindForFormatName (sourceFormatName));
     contents.properties = withoutGainTags (contents.properties);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/SettingsChoices.h"
+
 #include <juce_core/juce_core.h>
 
 /** How a levelled copy's tags came out. */
@@ -21,4 +23,4 @@ enum class TagCarryResult
     setting of the copy. Blocking; called on the export's pool threads, one file each.
 */
 TagCarryResult carryTags (const juce::File& source, const juce::String& sourceFormatName,
-                          const juce::File& copy, int exportFormat);
+                          const juce::File& copy, ExportFormat exportFormat);

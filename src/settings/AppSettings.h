@@ -35,13 +35,11 @@ struct AppSettings
     static constexpr float minPeakCeilingDb = -12.0f;
     static constexpr float maxPeakCeilingDb = 0.0f;
     static constexpr int maxExportVerify = 2;
-    static constexpr int maxExportFormat = 2;
     static constexpr int maxExportBitDepth = 3;
 
     // Values of the integer choices.
     static constexpr int namingKeep = 0, namingSuffix = 1;
     static constexpr int verifyOff = 0, verifyMeasure = 1, verifyCsv = 2;
-    static constexpr int formatWav = 0, formatFlac = 1, formatAiff = 2;
     static constexpr int bitDepthSource = 0, bitDepth16 = 1, bitDepth24 = 2, bitDepth32 = 3;
     static constexpr int themeLight = 0, themeDark = 1;
     static constexpr int languageChinese = 0, languageEnglish = 1;
@@ -69,7 +67,7 @@ struct AppSettings
     float processedToleranceDb = 0.5f;        // of the "on target" verdict, not negative
     GainMode gainMode = GainMode::track;
     int exportVerify = verifyCsv;             // 0..2
-    int exportFormat = formatWav;             // 0..2
+    ExportFormat exportFormat = ExportFormat::wav;
     int exportBitDepth = bitDepthSource;      // 0..3
     juce::String outputDirectory;             // empty = not chosen
     juce::String outputDirectoryBookmark;     // opaque, stored and restored unchanged

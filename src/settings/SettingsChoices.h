@@ -17,3 +17,11 @@ enum class GainMode
     track = 0,
     group = 1
 };
+
+/** The file format of the levelled copies. */
+enum class ExportFormat
+{
+    wav = 0,
+    flac = 1,
+    aiff = 2
+};

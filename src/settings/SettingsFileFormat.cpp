@@ -70,6 +70,13 @@ int storedValue (Choice choice)
     return static_cast<int> (choice);
 }
 
+// A choice numbered 0 to `last`: a stored number outside is pulled to the nearer end.
+template <typename Choice>
+Choice readClamped (const juce::PropertySet& p, const char* key, Choice fallback, Choice last)
+{
+    return static_cast<Choice> (std::clamp (readInt (p, key, storedValue (fallback)), 0, storedValue (last)));
+}
+
 // A choice where only `chosen` means something: every other stored value is `otherwise`.
 template <typename Choice>
 Choice readChoice (const juce::PropertySet& p, const char* key, Choice chosen, Choice otherwise)
@@ -115,9 +122,9 @@ void readLevelling (const juce::PropertySet& p, AppSettings& s)
 void readExportAndInterface (const juce::PropertySet& p, AppSettings& s)
 {
     // Values of 3 or more fall back to the fullest verification, not to "off".
-    s.exportVerify = std::clamp (readInt (p, "exportVerify", s.exportVerify), 0, AppSettings::maxExportVerify);
-    s.exportFormat = std::clamp (readInt (p, "exportFormat", s.exportFormat), 0, AppSettings::maxExportFormat);
-    s.exportBitDepth = std::clamp (readInt (p, "exportBitDepth", s.exportBitDepth), 0, AppSettings::maxExportBitDepth);
+    s.exportVerify = readClamped (p, "exportVerify", s.exportVerify, AppSettings::maxExportVerify);
+    s.exportFormat = readClamped (p, "exportFormat", s.exportFormat, ExportFormat::aiff);
+    s.exportBitDepth = readClamped (p, "exportBitDepth", s.exportBitDepth, AppSettings::maxExportBitDepth);
     s.uiTheme = readChoice (p, "uiTheme", AppSettings::themeDark, AppSettings::themeLight);
     s.followSystemTheme = readBool (p, "followSystemTheme", s.followSystemTheme);
     s.uiLanguage = readChoice (p, "uiLanguage", AppSettings::languageEnglish, AppSettings::languageChinese);
@@ -157,7 +164,7 @@ void writeSettings (const AppSettings& s, juce::PropertySet& p)
     p.setValue ("processedToleranceDb", (double) s.processedToleranceDb);
     p.setValue ("gainMode", storedValue (s.gainMode));
     p.setValue ("exportVerify", s.exportVerify);
-    p.setValue ("exportFormat", s.exportFormat);
+    p.setValue ("exportFormat", storedValue (s.exportFormat));
     p.setValue ("exportBitDepth", s.exportBitDepth);
     p.setValue ("uiTheme", s.uiTheme);
     p.setValue ("followSystemTheme", s.followSystemTheme);

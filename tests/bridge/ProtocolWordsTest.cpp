@@ -20,7 +20,7 @@ TEST (ProtocolWords, EveryValueHasItsWordAndOthersTheLastWord)
         { "target mode", [] (int v) { return targetModeWord ((TargetMode) v); }, { "rms", "rms", "lufs", "rms" } },
         { "gain mode", [] (int v) { return gainModeWord ((GainMode) v); }, { "track", "track", "group", "track" } },
         { "export verification", exportVerifyWord, { "off", "off", "verify", "csv", "off" } },
-        { "export format", exportFormatWord, { "wav", "wav", "flac", "aiff", "wav" } },
+        { "export format", [] (int v) { return exportFormatWord ((ExportFormat) v); }, { "wav", "wav", "flac", "aiff", "wav" } },
         { "bit depth", exportBitDepthWord, { "source", "source", "16", "24", "32", "source" } },
         { "naming", namingModeWord, { "keep", "keep", "suffix", "keep" } },
         { "language", uiLanguageWord, { "zh", "zh", "en", "zh" } },

@@ -42,7 +42,7 @@ StateReadings fixedReadings()
     s.ditherOnExport = false;
     s.gainMode = GainMode::group;
     s.exportVerify = AppSettings::verifyMeasure;
-    s.exportFormat = AppSettings::formatAiff;
+    s.exportFormat = ExportFormat::aiff;
     s.exportBitDepth = AppSettings::bitDepth24;
     s.namingMode = AppSettings::namingSuffix;
     s.outputDirectory = "/home/user/Out";

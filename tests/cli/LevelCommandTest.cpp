@@ -120,7 +120,7 @@ TEST_F (LevelFixture, SavedSettingsAreTheDefaultsAndAreNeverWrittenBack)
     userSettings.targetMode = TargetMode::lufs;
     userSettings.targetLufs = -16.0f;
     userSettings.namingMode = AppSettings::namingSuffix;
-    userSettings.exportFormat = AppSettings::formatFlac;
+    userSettings.exportFormat = ExportFormat::flac;
     saveUserSettings();
     const auto userSettingsBytes = userSettingsFile().loadFileAsString();
     makeAlbum();

@@ -293,17 +293,17 @@ const Row rows[] = {
     { .name = "NamingModeIsSavedWithoutComparing", .command = [] (Context& c) { c.controller.setNamingMode (0); },
       .consequence = Consequence::saveOnly },
     { .name = "ExportFormatClearsTheExportSummaryButNotTheReadiness",
-      .command = [] (Context& c) { c.controller.setExportFormat (AppSettings::formatFlac, AppSettings::bitDepth24); },
+      .command = [] (Context& c) { c.controller.setExportFormat (ExportFormat::flac, AppSettings::bitDepth24); },
       .consequence = Consequence::saveOnly,
       .expect =
           [] (const AppSettings& s, auto&, AppController& c) {
-              EXPECT_EQ (s.exportFormat, AppSettings::formatFlac);
+              EXPECT_EQ (s.exportFormat, ExportFormat::flac);
               EXPECT_EQ (s.exportBitDepth, AppSettings::bitDepth24);
               EXPECT_FALSE (c.lastExport().present);
               EXPECT_TRUE (c.isExportReady());
           },
       .exportFirst = true },
-    { .name = "TheSameExportFormatStops", .command = [] (Context& c) { c.controller.setExportFormat (0, 0); },
+    { .name = "TheSameExportFormatStops", .command = [] (Context& c) { c.controller.setExportFormat (ExportFormat::wav, 0); },
       .consequence = Consequence::none,
       .expect = [] (auto&, auto&, AppController& c) { EXPECT_TRUE (c.lastExport().present); }, .exportFirst = true },
     { .name = "ExportVerifyIsSaved", .command = [] (Context& c) { c.controller.setExportVerify (1); },

@@ -21,7 +21,7 @@ AppSettings keptNameAsWav()
     settings.targetMode = TargetMode::lufs;
     settings.targetLufs = -23.0f;
     settings.namingMode = AppSettings::namingKeep;
-    settings.exportFormat = AppSettings::formatWav;
+    settings.exportFormat = ExportFormat::wav;
     return settings;
 }
 

@@ -66,7 +66,7 @@ struct WriteCase
     int sourceBits; // 32 is float
     int channels;
     double sampleRate;
-    int format;
+    ExportFormat format;
     int bitDepthSetting;
     double gainDb;
     bool ditherOn;
@@ -148,36 +148,36 @@ TEST_P (LevelledWriteTest, WritesFormatDepthAndLevelledSamples)
 INSTANTIATE_TEST_SUITE_P (
     Cases, LevelledWriteTest,
     ::testing::Values (
-        WriteCase { "Wav24AtZeroDbIsCopied", 24, 2, 48000.0, AppSettings::formatWav, AppSettings::bitDepthSource, 0.0, true,
+        WriteCase { "Wav24AtZeroDbIsCopied", 24, 2, 48000.0, ExportFormat::wav, AppSettings::bitDepthSource, 0.0, true,
                     "WAV file", 24, false, false },
-        WriteCase { "Wav24AtPlusOneDbIsDithered", 24, 2, 48000.0, AppSettings::formatWav, AppSettings::bitDepthSource, 1.0,
+        WriteCase { "Wav24AtPlusOneDbIsDithered", 24, 2, 48000.0, ExportFormat::wav, AppSettings::bitDepthSource, 1.0,
                     true, "WAV file", 24, false, true },
-        WriteCase { "FloatSourceBecomes24BitWithDither", 32, 2, 44100.0, AppSettings::formatWav,
+        WriteCase { "FloatSourceBecomes24BitWithDither", 32, 2, 44100.0, ExportFormat::wav,
                     AppSettings::bitDepthSource, 0.0, true, "WAV file", 24, false, true },
-        WriteCase { "FloatSourceAs32IsFloatWithoutDither", 32, 2, 44100.0, AppSettings::formatWav,
+        WriteCase { "FloatSourceAs32IsFloatWithoutDither", 32, 2, 44100.0, ExportFormat::wav,
                     AppSettings::bitDepth32, 1.0, true, "WAV file", 32, true, false },
-        WriteCase { "EightBitSourceAsFlacIs16Bit", 8, 1, 22050.0, AppSettings::formatFlac, AppSettings::bitDepthSource, 0.0,
+        WriteCase { "EightBitSourceAsFlacIs16Bit", 8, 1, 22050.0, ExportFormat::flac, AppSettings::bitDepthSource, 0.0,
                     true, "FLAC file", 16, false, true },
-        WriteCase { "Flac24WithoutDither", 16, 2, 48000.0, AppSettings::formatFlac, AppSettings::bitDepth24, 2.0, false,
+        WriteCase { "Flac24WithoutDither", 16, 2, 48000.0, ExportFormat::flac, AppSettings::bitDepth24, 2.0, false,
                     "FLAC file", 24, false, false },
-        WriteCase { "Aiff32BitInteger", 24, 1, 96000.0, AppSettings::formatAiff, AppSettings::bitDepth32, -3.0, true,
+        WriteCase { "Aiff32BitInteger", 24, 1, 96000.0, ExportFormat::aiff, AppSettings::bitDepth32, -3.0, true,
                     "AIFF file", 32, false, true },
-        WriteCase { "Aiff16FromWav24", 24, 2, 48000.0, AppSettings::formatAiff, AppSettings::bitDepth16, 0.0, true,
+        WriteCase { "Aiff16FromWav24", 24, 2, 48000.0, ExportFormat::aiff, AppSettings::bitDepth16, 0.0, true,
                     "AIFF file", 16, false, true },
-        WriteCase { "LoudGainClipsAtFullScale", 16, 2, 48000.0, AppSettings::formatWav, AppSettings::bitDepthSource, 12.0,
+        WriteCase { "LoudGainClipsAtFullScale", 16, 2, 48000.0, ExportFormat::wav, AppSettings::bitDepthSource, 12.0,
                     true, "WAV file", 16, false, true }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (WriterFixture, TheDitherIsTheSameForEveryWriteOfAFile)
 {
     const auto entry = source ("take.wav", twoTones (2, 48000.0));
-    auto settings = exportSettings (AppSettings::formatWav, AppSettings::bitDepth16);
+    auto settings = exportSettings (ExportFormat::wav, AppSettings::bitDepth16);
     const auto first = write (entry, settings, 0.7);
     ASSERT_TRUE (first.ok) << writeFailureText (first.failure);
     const auto firstBytes = contentsOf (juce::File (first.path));
-    settings.exportFormat = AppSettings::formatAiff; // another file between the two: each file starts afresh
+    settings.exportFormat = ExportFormat::aiff; // another file between the two: each file starts afresh
     ASSERT_TRUE (write (entry, settings, 0.5).ok);
-    settings.exportFormat = AppSettings::formatWav;
+    settings.exportFormat = ExportFormat::wav;
     const auto second = write (entry, settings, 0.7);
     ASSERT_TRUE (second.ok) << writeFailureText (second.failure);
     EXPECT_EQ (second.path, first.path);
@@ -187,7 +187,7 @@ TEST_F (WriterFixture, TheDitherIsTheSameForEveryWriteOfAFile)
 TEST_F (WriterFixture, Aiff32BitIsReadBySoxAsJuceReadsIt)
 {
     const auto entry = source ("take.wav", twoTones (2, 44100.0));
-    const auto result = write (entry, exportSettings (AppSettings::formatAiff, AppSettings::bitDepth32), 0.8);
+    const auto result = write (entry, exportSettings (ExportFormat::aiff, AppSettings::bitDepth32), 0.8);
     ASSERT_TRUE (result.ok) << writeFailureText (result.failure);
     const auto rawFile = temp.file ("sox.raw");
 
@@ -214,7 +214,7 @@ TEST_F (WriterFixture, PlannedPathTakesTheOutputExtension)
 {
     auto entry = source ("take.wav", twoTones (1, 48000.0));
     entry.outputPath = temp.file ("elsewhere/planned.wav").getFullPathName();
-    const auto result = write (entry, exportSettings (AppSettings::formatFlac));
+    const auto result = write (entry, exportSettings (ExportFormat::flac));
     ASSERT_TRUE (result.ok) << writeFailureText (result.failure);
     EXPECT_EQ (result.path, temp.file ("elsewhere/planned.flac").getFullPathName());
     EXPECT_EQ (filesBelow (temp.file ("elsewhere")), juce::StringArray { "planned.flac" });

@@ -19,7 +19,7 @@ Signal clicksOverTone (int frames)
     return s;
 }
 
-AppSettings limiting (int format, int bitDepth)
+AppSettings limiting (ExportFormat format, int bitDepth)
 {
     auto s = WriterFixture::exportSettings (format, bitDepth);
     s.enforcePeakCeiling = true;
@@ -35,7 +35,7 @@ TEST_F (WriterFixture, TheLimitedCopyHoldsTheCeilingAndIsWhatTheCheckMeasured)
     const int frames = 100000; // not a multiple of the block, and the limiter's delay at both ends
     const auto entry = source ("clicks.wav", clicksOverTone (frames));
     const double gainDb = 12.0;
-    const auto settings = limiting (AppSettings::formatWav, AppSettings::bitDepth32); // float: no dither, no rounding
+    const auto settings = limiting (ExportFormat::wav, AppSettings::bitDepth32); // float: no dither, no rounding
 
     const auto written = write (entry, settings, decibelsToGain (gainDb));
     ASSERT_TRUE (written.ok);
@@ -78,9 +78,9 @@ TEST_F (WriterFixture, IntegerCopiesThroughTheLimiterStayUnderTheCeiling)
     {
         SCOPED_TRACE (depth);
         const auto entry = source ("clicks.wav", clicksOverTone (30000));
-        const auto written = write (entry, limiting (AppSettings::formatFlac, depth), decibelsToGain (15.0));
+        const auto written = write (entry, limiting (ExportFormat::flac, depth), decibelsToGain (15.0));
         ASSERT_TRUE (written.ok);
-        const auto check = verifyExportedFile (formats, juce::File (written.path), limiting (AppSettings::formatFlac, depth));
+        const auto check = verifyExportedFile (formats, juce::File (written.path), limiting (ExportFormat::flac, depth));
         ASSERT_TRUE (check.ok);
         EXPECT_LE (check.peakDb, -1.0 + 0.05);
         EXPECT_EQ (readAudioFile (juce::File (written.path))[0].size(), 30000u);

@@ -6,7 +6,7 @@ namespace
 {
 struct DepthCase
 {
-    int exportFormat;
+    ExportFormat exportFormat;
     int exportBitDepth;
     SourceSampleFormat source;
     int expectedDepth;
@@ -19,18 +19,18 @@ TEST (OutputFormat, BitDepthAndFloatOutputPerFormat)
     formats.registerBasicFormats();
     PcmAiffFormat aiff;
     const DepthCase cases[] = {
-        { AppSettings::formatWav, AppSettings::bitDepthSource, { 16, false }, 16, false },
-        { AppSettings::formatWav, AppSettings::bitDepthSource, { 24, false }, 24, false },
-        { AppSettings::formatWav, AppSettings::bitDepthSource, { 32, true }, 24, false },
-        { AppSettings::formatWav, AppSettings::bitDepthSource, { 32, false }, 24, false },
-        { AppSettings::formatWav, AppSettings::bitDepthSource, { 8, false }, 8, false },
-        { AppSettings::formatWav, AppSettings::bitDepth32, { 16, false }, 32, true },
-        { AppSettings::formatFlac, AppSettings::bitDepthSource, { 8, false }, 16, false },
-        { AppSettings::formatFlac, AppSettings::bitDepth32, { 24, false }, 24, false },
-        { AppSettings::formatFlac, AppSettings::bitDepth16, { 24, false }, 16, false },
-        { AppSettings::formatAiff, AppSettings::bitDepth32, { 16, false }, 32, false },
-        { AppSettings::formatAiff, AppSettings::bitDepthSource, { 8, false }, 8, false },
-        { AppSettings::formatAiff, AppSettings::bitDepth24, { 32, true }, 24, false },
+        { ExportFormat::wav, AppSettings::bitDepthSource, { 16, false }, 16, false },
+        { ExportFormat::wav, AppSettings::bitDepthSource, { 24, false }, 24, false },
+        { ExportFormat::wav, AppSettings::bitDepthSource, { 32, true }, 24, false },
+        { ExportFormat::wav, AppSettings::bitDepthSource, { 32, false }, 24, false },
+        { ExportFormat::wav, AppSettings::bitDepthSource, { 8, false }, 8, false },
+        { ExportFormat::wav, AppSettings::bitDepth32, { 16, false }, 32, true },
+        { ExportFormat::flac, AppSettings::bitDepthSource, { 8, false }, 16, false },
+        { ExportFormat::flac, AppSettings::bitDepth32, { 24, false }, 24, false },
+        { ExportFormat::flac, AppSettings::bitDepth16, { 24, false }, 16, false },
+        { ExportFormat::aiff, AppSettings::bitDepth32, { 16, false }, 32, false },
+        { ExportFormat::aiff, AppSettings::bitDepthSource, { 8, false }, 8, false },
+        { ExportFormat::aiff, AppSettings::bitDepth24, { 32, true }, 24, false },
     };
     for (const auto& c : cases)
     {
@@ -41,7 +41,7 @@ TEST (OutputFormat, BitDepthAndFloatOutputPerFormat)
                                            << c.source.bitsPerSample;
         EXPECT_EQ (isFloatOutput (c.exportFormat, depth), c.expectedFloat) << format->getFormatName() << " " << depth;
     }
-    EXPECT_EQ (chooseOutputFormat (formats, aiff, AppSettings::formatAiff), &aiff);
+    EXPECT_EQ (chooseOutputFormat (formats, aiff, ExportFormat::aiff), &aiff);
 }
 
 TEST (OutputFormat, ActualDepthFallsToTheLargestBelowThenTheFirst)

@@ -11,7 +11,7 @@ struct PathCase
     const char* name;
     const char* relativePath; // the source lies at music / relativePath, imported from music/Album
     int namingMode;
-    int format;
+    ExportFormat format;
     TargetMode targetMode;
     float target;
     bool withOutputDirectory; // then the export goes under out/
@@ -47,22 +47,22 @@ TEST_P (OutputPathTest, FollowsTheNamingRules)
 INSTANTIATE_TEST_SUITE_P (
     Cases, OutputPathTest,
     ::testing::Values (
-        PathCase { "SuffixInSubFolder", "Sub/take.wav", AppSettings::namingSuffix, AppSettings::formatWav,
+        PathCase { "SuffixInSubFolder", "Sub/take.wav", AppSettings::namingSuffix, ExportFormat::wav,
                    TargetMode::lufs, -23.0f, false, "music/Album/Album_leveled_-23.0LUFS/Sub/take_leveled.wav" },
-        PathCase { "KeptNameAtTop", "take.wav", AppSettings::namingKeep, AppSettings::formatWav, TargetMode::lufs,
+        PathCase { "KeptNameAtTop", "take.wav", AppSettings::namingKeep, ExportFormat::wav, TargetMode::lufs,
                    -23.0f, false, "music/Album/Album_leveled_-23.0LUFS/take.wav" },
-        PathCase { "DeeperFolders", "A/B/song.aif", AppSettings::namingKeep, AppSettings::formatFlac,
+        PathCase { "DeeperFolders", "A/B/song.aif", AppSettings::namingKeep, ExportFormat::flac,
                    TargetMode::rms, -18.5f, false, "music/Album/Album_leveled_-18.5RMS/A/B/song.flac" },
         // A backslash is part of a Linux file name, not a folder: the file stays at its level.
-        PathCase { "BackslashInAName", "Sub/back\\slash.wav", AppSettings::namingKeep, AppSettings::formatWav,
+        PathCase { "BackslashInAName", "Sub/back\\slash.wav", AppSettings::namingKeep, ExportFormat::wav,
                    TargetMode::rms, -18.5f, false, "music/Album/Album_leveled_-18.5RMS/Sub/back\\slash.wav" },
-        PathCase { "LeadingSlashOnly", "/x.flac", AppSettings::namingSuffix, AppSettings::formatAiff,
+        PathCase { "LeadingSlashOnly", "/x.flac", AppSettings::namingSuffix, ExportFormat::aiff,
                    TargetMode::rms, -20.0f, false, "music/Album/Album_leveled_-20.0RMS/x_leveled.aiff" },
-        PathCase { "OutputDirectory", "Sub/take.wav", AppSettings::namingKeep, AppSettings::formatWav,
+        PathCase { "OutputDirectory", "Sub/take.wav", AppSettings::namingKeep, ExportFormat::wav,
                    TargetMode::lufs, -14.0f, true, "out/Album_leveled_-14.0LUFS/Sub/take.wav" },
-        PathCase { "NameWithoutDot", "Sub/take", AppSettings::namingKeep, AppSettings::formatWav,
+        PathCase { "NameWithoutDot", "Sub/take", AppSettings::namingKeep, ExportFormat::wav,
                    TargetMode::lufs, 0.0f, false, "music/Album/Album_leveled_0.0LUFS/Sub/take.wav" },
-        PathCase { "DotsInName", "v1.2.final.WAV", AppSettings::namingSuffix, AppSettings::formatWav,
+        PathCase { "DotsInName", "v1.2.final.WAV", AppSettings::namingSuffix, ExportFormat::wav,
                    TargetMode::lufs, -23.0f, false, "music/Album/Album_leveled_-23.0LUFS/v1.2.final_leveled.wav" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
@@ -102,8 +102,8 @@ TEST (OutputPath, ExportFolderNamesTheRootAndTheTargetOfTheMode)
 
 TEST (OutputPath, ExtensionsOfTheFormats)
 {
-    EXPECT_EQ (outputExtension (AppSettings::formatWav), "wav");
-    EXPECT_EQ (outputExtension (AppSettings::formatFlac), "flac");
-    EXPECT_EQ (outputExtension (AppSettings::formatAiff), "aiff");
+    EXPECT_EQ (outputExtension (ExportFormat::wav), "wav");
+    EXPECT_EQ (outputExtension (ExportFormat::flac), "flac");
+    EXPECT_EQ (outputExtension (ExportFormat::aiff), "aiff");
 }
 } // namespace

@@ -174,7 +174,9 @@ bool writeMp3 (const juce::File& mp3, const Signal& signal)
     return ran && mp3.existsAsFile();
 }
 
-const char* const outputExtensions[] = { "wav", "flac", "aiff" };
+const std::pair<ExportFormat, const char*> outputFormats[] = { { ExportFormat::wav, "wav" },
+                                                             { ExportFormat::flac, "flac" },
+                                                             { ExportFormat::aiff, "aiff" } };
 } // namespace
 
 class TagCarryTest : public WriterFixture
@@ -197,7 +199,7 @@ protected:
         return entry;
     }
 
-    juce::File levelled (const FileEntry& entry, int format, bool keepTags, const juce::String& folder)
+    juce::File levelled (const FileEntry& entry, ExportFormat format, bool keepTags, const juce::String& folder)
     {
         auto settings = exportSettings (format);
         settings.keepTags = keepTags;
@@ -216,11 +218,11 @@ TEST_F (TagCarryTest, EveryFormatPairCarriesTextAndPictureButNoGainTags)
     for (const auto* name : { "a.wav", "a.aiff", "a.flac", "a.ogg", "a.mp3" })
     {
         const auto entry = taggedSource (name);
-        for (int format = 0; format < 3; ++format)
+        for (const auto& [format, extension] : outputFormats)
         {
-            SCOPED_TRACE (juce::String (name) + " to " + outputExtensions[format]);
-            const auto copy = levelled (entry, format, true, juce::String ("out-") + outputExtensions[format]);
-            ASSERT_TRUE (copy.hasFileExtension (outputExtensions[format]));
+            SCOPED_TRACE (juce::String (name) + " to " + extension);
+            const auto copy = levelled (entry, format, true, juce::String ("out-") + extension);
+            ASSERT_TRUE (copy.hasFileExtension (extension));
             const auto back = readBack (copy);
             for (const auto& [key, value] : keptFields)
                 EXPECT_EQ (back.properties[key], TagLib::StringList (utf8 (value))) << key;
@@ -237,9 +239,9 @@ TEST_F (TagCarryTest, SamplesAreTheSameWithAndWithoutTagsAndNothingIsLeftBehind)
     for (const auto* name : { "b.wav", "b.flac" })
     {
         const auto entry = taggedSource (name);
-        for (int format = 0; format < 3; ++format)
+        for (const auto& [format, extension] : outputFormats)
         {
-            SCOPED_TRACE (juce::String (name) + " to " + outputExtensions[format]);
+            SCOPED_TRACE (juce::String (name) + " to " + extension);
             const auto tagged = levelled (entry, format, true, "tagged");
             const auto plain = levelled (entry, format, false, "plain");
             EXPECT_EQ (readRawSamples (tagged), readRawSamples (plain));
@@ -267,7 +269,7 @@ TEST_F (TagCarryTest, WavToWavKeepsTheBroadcastWaveDescriptionAndInfoList)
     for (const bool keep : { true, false })
     {
         SCOPED_TRACE (keep ? "kept" : "not kept");
-        const auto copy = levelled (entry, AppSettings::formatWav, keep, keep ? "kept" : "plain");
+        const auto copy = levelled (entry, ExportFormat::wav, keep, keep ? "kept" : "plain");
         const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (copy));
         ASSERT_NE (reader, nullptr);
         const auto& values = reader->metadataValues;
@@ -284,9 +286,9 @@ TEST_F (TagCarryTest, WavToWavKeepsTheBroadcastWaveDescriptionAndInfoList)
 TEST_F (TagCarryTest, AnUntaggedSourceGivesAnUntaggedCopy)
 {
     const auto entry = source ("plain.flac", sine (1, 44100.0, 1.0, 440.0, 0.4), 44100.0, 16);
-    for (int format = 0; format < 3; ++format)
+    for (const auto& [format, extension] : outputFormats)
     {
-        SCOPED_TRACE (outputExtensions[format]);
+        SCOPED_TRACE (extension);
         const auto copy = levelled (entry, format, true, "out");
         EXPECT_TRUE (readBack (copy).properties.isEmpty());
         EXPECT_EQ (readRawSamples (copy), readRawSamples (levelled (entry, format, false, "plain")));

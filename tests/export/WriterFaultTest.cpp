@@ -104,7 +104,7 @@ const FaultCase faultCases[] = {
       [] (WriterFaultTest& t, FileEntry& entry, AppSettings& settings) {
           // FLAC has no sample rate this high.
           entry = t.source ("take.wav", sine (1, 2000000.0, 0.01, 1000.0, 0.5), 2000000.0, 16);
-          settings.exportFormat = AppSettings::formatFlac;
+          settings.exportFormat = ExportFormat::flac;
           t.target().deleteFile();
           t.exportFolder().getChildFile ("take.flac").replaceWithText ("an earlier export");
           return Texts { "Cannot create audio writer (channels 1, bit depth 16)",

@@ -36,7 +36,7 @@ public: // the fault cases arrange through these
         return entry;
     }
 
-    static AppSettings exportSettings (int format = AppSettings::formatWav, int bitDepth = AppSettings::bitDepthSource,
+    static AppSettings exportSettings (ExportFormat format = ExportFormat::wav, int bitDepth = AppSettings::bitDepthSource,
                                        bool dither = true)
     {
         AppSettings settings;

@@ -63,7 +63,7 @@ AppSettings everyFieldChanged()
     s.processedToleranceDb = 1.1f;
     s.gainMode = GainMode::group;
     s.exportVerify = 1;
-    s.exportFormat = 2;
+    s.exportFormat = ExportFormat::aiff;
     s.exportBitDepth = 3;
     s.outputDirectory = juce::String::fromUTF8 ("/home/user/Music/Levelled 声音");
     s.outputDirectoryBookmark = "opaque,<text> & \"quotes\"";
@@ -132,8 +132,8 @@ TEST_F (SettingsStoreTest, StoredValuesAreNormalisedOnLoad)
         { { { "exportVerify", "1" } }, [] (auto& s) { EXPECT_EQ (s.exportVerify, 1); } },
         { { { "exportBitDepth", "7" } }, [] (auto& s) { EXPECT_EQ (s.exportBitDepth, 3); } },
         { { { "exportBitDepth", "-2" } }, [] (auto& s) { EXPECT_EQ (s.exportBitDepth, 0); } },
-        { { { "exportFormat", "-1" } }, [] (auto& s) { EXPECT_EQ (s.exportFormat, 0); } },
-        { { { "exportFormat", "9" } }, [] (auto& s) { EXPECT_EQ (s.exportFormat, 2); } },
+        { { { "exportFormat", "-1" } }, [] (auto& s) { EXPECT_EQ (s.exportFormat, ExportFormat::wav); } },
+        { { { "exportFormat", "9" } }, [] (auto& s) { EXPECT_EQ (s.exportFormat, ExportFormat::aiff); } },
         { { { "namingMode", "2" }, { "gainMode", "1" }, { "uiTheme", "-1" }, { "uiLanguage", "1" } },
           [] (auto& s) {
               EXPECT_EQ (s.namingMode, 0);
@@ -170,7 +170,7 @@ TEST_F (SettingsStoreTest, StoredValuesAreNormalisedOnLoad)
           } },
         { { { "exportFormat", "flac" }, { "exportVerify", "1.5" }, { "targetMode", "" }, { "uiLanguage", "en" } },
           [] (auto& s) {
-              EXPECT_EQ (s.exportFormat, 0);
+              EXPECT_EQ (s.exportFormat, ExportFormat::wav);
               EXPECT_EQ (s.exportVerify, 2);
               EXPECT_EQ (s.targetMode, TargetMode::rms);
               EXPECT_EQ (s.uiLanguage, 0);
@@ -209,6 +209,51 @@ TEST_F (SettingsStoreTest, StoredValuesAreNormalisedOnLoad)
     {
         SCOPED_TRACE (row++);
         c.check (loadRaw (c.stored));
+    }
+}
+
+TEST_F (SettingsStoreTest, CheckedChoicesKeepTheNumbersTheFileStores)
+{
+    // Every number each choice is stored as, and numbers outside them: what loads, and what the next
+    // save writes under the key.
+    using Loaded = std::function<bool (const AppSettings&)>;
+    const auto targetIs = [] (TargetMode m) -> Loaded { return [m] (const AppSettings& s) { return s.targetMode == m; }; };
+    const auto gainIs = [] (GainMode m) -> Loaded { return [m] (const AppSettings& s) { return s.gainMode == m; }; };
+    const auto formatIs = [] (ExportFormat f) -> Loaded { return [f] (const AppSettings& s) { return s.exportFormat == f; }; };
+    struct Case
+    {
+        const char* key;
+        const char* stored;
+        Loaded loaded;
+        const char* saved;
+    };
+    const Case cases[] = {
+        { "targetMode", "0", targetIs (TargetMode::rms), "0" },
+        { "targetMode", "1", targetIs (TargetMode::lufs), "1" },
+        { "targetMode", "-1", targetIs (TargetMode::rms), "0" },
+        { "targetMode", "3", targetIs (TargetMode::rms), "0" },
+        { "gainMode", "0", gainIs (GainMode::track), "0" },
+        { "gainMode", "1", gainIs (GainMode::group), "1" },
+        { "gainMode", "2", gainIs (GainMode::track), "0" },
+        { "gainMode", "-1", gainIs (GainMode::track), "0" },
+        { "exportFormat", "0", formatIs (ExportFormat::wav), "0" },
+        { "exportFormat", "1", formatIs (ExportFormat::flac), "1" },
+        { "exportFormat", "2", formatIs (ExportFormat::aiff), "2" },
+        { "exportFormat", "3", formatIs (ExportFormat::aiff), "2" },
+        { "exportFormat", "-5", formatIs (ExportFormat::wav), "0" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.key) + " stored as " + c.stored);
+        const auto loaded = loadRaw ({ { c.key, c.stored } });
+        EXPECT_TRUE (c.loaded (loaded));
+        ASSERT_TRUE (store.save (loaded));
+        const auto doc = juce::parseXML (store.settingsFile());
+        ASSERT_NE (doc, nullptr);
+        const auto* value = doc->getChildByAttribute ("name", c.key);
+        ASSERT_NE (value, nullptr);
+        EXPECT_EQ (value->getStringAttribute ("val"), c.saved);
+        EXPECT_TRUE (store.load() == loaded);
     }
 }
 

@@ -109,7 +109,7 @@ TEST_F (DesktopWindow, ClosingDuringAnExportCancelsItAndEndsTheHelper)
 
     // FLAC with verification: long enough that the close comes in the middle.
     invoke ("setExportFormat", juce::Array<juce::var> { "flac", "24" });
-    ASSERT_TRUE (MessageThread::waitFor ([this] { return window->getMainComponent()->getController().settings().exportFormat == AppSettings::formatFlac; }, 5000));
+    ASSERT_TRUE (MessageThread::waitFor ([this] { return window->getMainComponent()->getController().settings().exportFormat == ExportFormat::flac; }, 5000));
     MessageThread::call ([this] { window->getMainComponent()->getController().exportAll(); return true; });
     ASSERT_TRUE (MessageThread::waitFor ([this]
     {
