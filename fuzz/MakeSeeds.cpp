@@ -92,7 +92,7 @@ void makeSettingsSeeds (const juce::File& out, const juce::File& work)
     changed.targetLufs = -16.0f;
     changed.customTargetsLufs = { -9.5f, -31.0f };
     changed.outputDirectory = juce::String (juce::CharPointer_UTF8 ("/home/user/\xe9\x9f\xb3\xe4\xb9\x90/out"));
-    changed.exportFormat = AppSettings::formatFlac;
+    changed.exportFormat = ExportFormat::flac;
     changed.uiLanguage = AppSettings::languageEnglish;
 
     int n = 0;

@@ -35,7 +35,9 @@ void checkRanges (const AppSettings& s)
     fuzzRequire (within (s.peakCeilingDb, AppSettings::minPeakCeilingDb, AppSettings::maxPeakCeilingDb), "ceiling range");
     fuzzRequire (std::isfinite (s.processedToleranceDb) && s.processedToleranceDb >= 0.0f, "tolerance range");
     fuzzRequire (s.exportVerify >= 0 && s.exportVerify <= AppSettings::maxExportVerify, "verify choice");
-    fuzzRequire (s.exportFormat >= 0 && s.exportFormat <= AppSettings::maxExportFormat, "format choice");
+    fuzzRequire (s.exportFormat >= ExportFormat::wav && s.exportFormat <= ExportFormat::aiff, "format choice");
+    fuzzRequire (s.targetMode == TargetMode::rms || s.targetMode == TargetMode::lufs, "target mode choice");
+    fuzzRequire (s.gainMode == GainMode::track || s.gainMode == GainMode::group, "gain mode choice");
     fuzzRequire (s.exportBitDepth >= 0 && s.exportBitDepth <= AppSettings::maxExportBitDepth, "bit depth choice");
 }
 } // namespace
