@@ -8,6 +8,7 @@
 #include "controller/OrderedListeners.h"
 #include "controller/PreviewController.h"
 #include "controller/ProgressMailbox.h"
+#include "controller/ResultBatch.h"
 #include "controller/StatusLevel.h"
 #include "jobs/BackgroundJobRunner.h"
 #include "settings/SettingsStore.h"
@@ -234,8 +235,21 @@ private:
     void endJobFields();         // lock held
     void setStatus (const juce::String& text, StatusLevel level); // lock held
 
+    /** One entry's result on its way from the runner's threads, with the job token and figures. */
+    struct AnalysedResult
+    {
+        int token = 0, index = 0, total = 0;
+        FileEntry entry;
+    };
+    struct OutcomeResult
+    {
+        int token = 0, index = 0, done = 0, total = 0;
+        BackgroundJobRunner::EntryOutcome outcome;
+    };
+
     // Analysis.
     void startAnalysis (bool continuing);
+    void deliverAnalysed();
     void deliverProgress();
     void onEntryAnalyzed (int token, int index, const FileEntry& entry, int total);
     void onAnalysisFinished (int token, std::vector<FileEntry> analysed);
@@ -249,6 +263,7 @@ private:
     void startExport (int token, const AppSettings& settingsCopy, std::vector<FileEntry> entriesCopy,
                       const juce::String& root);
     BackgroundJobRunner::EntryOutcomeCallback entryOutcomeHandler (int token);
+    void deliverOutcomes();
     void onEntryOutcome (int token, int index, const BackgroundJobRunner::EntryOutcome& outcome, int done, int total);
     void onPreviewFinished (int token);
     void onExportFinished (int token, const BackgroundJobRunner::ExportOutcome& outcome);
@@ -277,6 +292,8 @@ private:
     std::atomic<int> jobToken { 0 };
     std::atomic<bool> omitEntriesInNextState { false };
     ProgressMailbox mailbox;
+    ResultBatch<AnalysedResult> analysedResults; // filled on pool threads, each delivered in order
+    ResultBatch<OutcomeResult> outcomeResults;
     DeferredCall progressDelivery; // the coalesced analysis progress, one interval after a report
     DeferredCall busyOff;          // the end of the busy indicator's minimum time
     FileManagerLauncher fileManager;

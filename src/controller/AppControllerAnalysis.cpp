@@ -49,7 +49,8 @@ void AppController::startAnalysis (bool continuing)
     const bool started = runner->startAnalysis (
         settingsCopy, std::move (entriesCopy),
         [this, alive, token, total] (int index, const FileEntry& entry) {
-            postIfAlive (alive, [this, token, index, entry, total] { onEntryAnalyzed (token, index, entry, total); });
+            if (analysedResults.add ({ token, index, total, entry }))
+                postIfAlive (alive, [this] { deliverAnalysed(); });
         },
         [this, alive, token] (int, int done, int totalCount) {
             // Pool thread: only the mailbox and one posted delivery per interval.
@@ -74,6 +75,13 @@ void AppController::deliverProgress()
         setProgressFields (figures.done, figures.total, analyzingProgressText (figures.done, figures.total));
     }
     notifyJobProgress();
+}
+
+void AppController::deliverAnalysed()
+{
+    // Each result as if it had come alone: a listener that cancels makes the rest stale.
+    for (const auto& r : analysedResults.take())
+        onEntryAnalyzed (r.token, r.index, r.entry, r.total);
 }
 
 void AppController::onEntryAnalyzed (int token, int index, const FileEntry& entry, int total)

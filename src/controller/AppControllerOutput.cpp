@@ -131,8 +131,15 @@ BackgroundJobRunner::EntryOutcomeCallback AppController::entryOutcomeHandler (in
 {
     return [this, alive = aliveToken, token] (int index, const BackgroundJobRunner::EntryOutcome& outcome, int done, int total) {
         // Pool thread: hand the outcome to the message thread.
-        postIfAlive (alive, [this, token, index, outcome, done, total] { onEntryOutcome (token, index, outcome, done, total); });
+        if (outcomeResults.add ({ token, index, done, total, outcome }))
+            postIfAlive (alive, [this] { deliverOutcomes(); });
     };
+}
+
+void AppController::deliverOutcomes()
+{
+    for (const auto& r : outcomeResults.take())
+        onEntryOutcome (r.token, r.index, r.outcome, r.done, r.total);
 }
 
 void AppController::onEntryOutcome (int token, int index, const BackgroundJobRunner::EntryOutcome& outcome, int done,
