@@ -235,7 +235,7 @@ private:
     void endJobFields();         // lock held
     void setStatus (const juce::String& text, StatusLevel level); // lock held
 
-    /** One entry's result on its way from the runner's threads, with the job token and figures. */
+    /** One entry's result on its way from the runner's threads, with its job's token and figures. */
     struct AnalysedResult
     {
         int token = 0, index = 0, total = 0;
@@ -264,6 +264,7 @@ private:
                       const juce::String& root);
     BackgroundJobRunner::EntryOutcomeCallback entryOutcomeHandler (int token);
     void deliverOutcomes();
+    bool adoptFinishedCheck(); // lock held; false when no entry was checked
     void onEntryOutcome (int token, int index, const BackgroundJobRunner::EntryOutcome& outcome, int done, int total);
     void onPreviewFinished (int token);
     void onExportFinished (int token, const BackgroundJobRunner::ExportOutcome& outcome);

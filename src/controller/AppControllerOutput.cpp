@@ -43,6 +43,13 @@ void AppController::previewProcess()
     }
     if (count == 0)
     {
+        // A check cancelled after its last file had finished left every entry checked and nothing
+        // to render: running the check again finds it complete.
+        {
+            const juce::ScopedLock sl (lock);
+            if (! state.exportReady)
+                adoptFinishedCheck();
+        }
         notifyStateChanged();
         return;
     }
@@ -138,6 +145,7 @@ BackgroundJobRunner::EntryOutcomeCallback AppController::entryOutcomeHandler (in
 
 void AppController::deliverOutcomes()
 {
+    // Each outcome as if it had come alone: a listener that cancels makes the rest stale.
     for (const auto& r : outcomeResults.take())
         onEntryOutcome (r.token, r.index, r.outcome, r.done, r.total);
 }
@@ -168,6 +176,19 @@ void AppController::onEntryOutcome (int token, int index, const BackgroundJobRun
     notifyJobProgress();
 }
 
+bool AppController::adoptFinishedCheck()
+{
+    const auto counts = countPreview (state.entries);
+    if (state.entries.empty() || counts.done == 0)
+        return false;
+    state.batchPreviewed = true;
+    state.exportReady = true;
+    state.paramsDirty = false;
+    const auto line = previewSummary (counts);
+    setStatus (line.text, line.level);
+    return true;
+}
+
 void AppController::onPreviewFinished (int token)
 {
     if (! isCurrentToken (token))
@@ -178,19 +199,8 @@ void AppController::onPreviewFinished (int token)
     mailbox.forget();
     {
         const juce::ScopedLock sl (lock);
-        const auto counts = countPreview (state.entries);
-        if (state.entries.empty() || counts.done == 0)
-        {
+        if (! adoptFinishedCheck())
             composeIdleSummary();
-        }
-        else
-        {
-            state.batchPreviewed = true;
-            state.exportReady = true;
-            state.paramsDirty = false;
-            const auto line = previewSummary (counts);
-            setStatus (line.text, line.level);
-        }
         endJobFields();
     }
     setBusy (false);

@@ -245,3 +245,30 @@ INSTANTIATE_TEST_SUITE_P (Jobs, CancelAtEveryStage, ::testing::ValuesIn (cancelC
                               auto name = juce::String (info.param.name).replaceCharacters (" -", "__");
                               return name.toStdString();
                           });
+
+TEST_F (AppControllerCancelTest, ACheckCancelledAfterItsLastFileFinishedIsCompleteWhenRunAgain)
+{
+    // One file to check: the cancel reaches the message thread after its outcome, so the cancelled
+    // check has done every entry it had and leaves nothing to render.
+    for (auto job : { Job::import, Job::analyze })
+    {
+        prepareJob (job);
+        runJob (job, nullptr);
+    }
+    controller->setEntryExcluded (1, true);
+    controller->setEntryExcluded (2, true);
+    static const CancelCase afterLastFile { "check after its last file", Job::previewProcessing, Stage::fileFinished };
+    runJob (Job::previewProcessing, &afterLastFile);
+    ASSERT_TRUE (fired.load());
+    EXPECT_EQ (controller->statusText(), "Cancelled");
+    const auto s = statuses();
+    EXPECT_EQ (std::count (s.begin(), s.end(), EntryStatus::done), 1);
+    EXPECT_FALSE (controller->isExportReady()) << "a cancelled check allows no export";
+
+    runJob (Job::previewProcessing, nullptr);
+    EXPECT_TRUE (controller->isExportReady());
+    EXPECT_EQ (controller->statusText(), "Checked 1, on target 1, ready to export");
+    runJob (Job::exportFiles, nullptr);
+    EXPECT_EQ (controller->lastExport().exported, 1);
+    EXPECT_EQ (controller->lastExport().failed, 0);
+}
