@@ -75,6 +75,23 @@ bool isUncompressed (const juce::AudioFormatReader& reader)
 {
     return reader.getFormatName() == "WAV file" || reader.getFormatName() == "AIFF file";
 }
+
+juce::int64 bytesPerFrame (const juce::AudioFormatReader& r)
+{
+    return (juce::int64) r.numChannels * (((juce::int64) r.bitsPerSample + 7) / 8);
+}
+
+// JUCE's WAV and AIFF readers read as many whole frames as fit in a buffer of 5 760 bytes: a frame
+// larger than that (a sample size of 0xffff read as 4 294 967 295 bits, or thousands of channels)
+// makes them read nothing and loop for ever.
+constexpr juce::int64 juceReadBufferBytes = 480 * 3 * 4;
+
+// JUCE's AIFF reader divides by its bytes per frame, which samples under 8 bits make 0; no reader
+// here handles such samples.
+bool readable (const juce::AudioFormatReader& r)
+{
+    return r.bitsPerSample >= 8 && (! isUncompressed (r) || bytesPerFrame (r) <= juceReadBufferBytes);
+}
 } // namespace
 
 SourceReader::SourceReader (juce::AudioFormatManager& formats, const juce::File& f)
@@ -99,9 +116,7 @@ SourceReader::SourceReader (juce::AudioFormatManager& formats, const juce::File&
             return; // unsupported
         if (auto* r = format->createReaderFor (in.release(), true))
         {
-            // JUCE's AIFF reader divides by its bytes per frame, which samples under 8 bits make 0;
-            // no reader here handles such samples, so the file is refused before any read.
-            if (r->bitsPerSample < 8)
+            if (! readable (*r)) // refused before any read
             {
                 delete r;
                 return;
@@ -125,8 +140,7 @@ SourceProblem SourceReader::checkDeclaredLength()
     if (isUncompressed (r))
     {
         // The sample bytes alone, without any header, must fit in the file.
-        const auto bytesPerFrame = (juce::int64) r.numChannels * (juce::int64) ((r.bitsPerSample + 7) / 8);
-        if (r.lengthInSamples > stream->getTotalLength() / std::max<juce::int64> (1, bytesPerFrame))
+        if (r.lengthInSamples > stream->getTotalLength() / std::max<juce::int64> (1, bytesPerFrame (r)))
             return SourceProblem::truncated;
     }
     else if (r.getFormatName() == "FLAC file")

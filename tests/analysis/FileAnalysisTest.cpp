@@ -115,6 +115,28 @@ TEST_F (FileAnalysisTest, BadFilesGiveTheirFailureTextNeverACrash)
     ASSERT_LT (comm + 16, aiff.getSize());
     aiff[comm + 8 + 7] = 7; // the low byte of the sample size, after channels and frames
     temp.file ("seven-bits.aiff").replaceWithData (aiff.getData(), aiff.getSize());
+    // Frames larger than JUCE's read buffer, on which its readers loop for ever: a sample size of
+    // 0xffff (4 294 967 295 bits once sign-extended) with a sound chunk claiming 2 GB, and a WAV
+    // header claiming 3 000 channels.
+    ASSERT_TRUE (writeAudioFile (temp.file ("huge-samples.aiff"), sine (1, 8000, 0.1, 440.0, 0.5), 8000, 16));
+    juce::MemoryBlock hugeSamples;
+    temp.file ("huge-samples.aiff").loadFileAsData (hugeSamples);
+    const auto* sampleBytes = static_cast<const char*> (hugeSamples.getData());
+    const auto sampleComm = (size_t) (std::search (sampleBytes, sampleBytes + hugeSamples.getSize(), "COMM", "COMM" + 4) - sampleBytes);
+    const auto ssnd = (size_t) (std::search (sampleBytes, sampleBytes + hugeSamples.getSize(), "SSND", "SSND" + 4) - sampleBytes);
+    ASSERT_LT (ssnd + 8, hugeSamples.getSize());
+    hugeSamples[sampleComm + 8 + 6] = hugeSamples[sampleComm + 8 + 7] = (char) 0xff;
+    hugeSamples[ssnd + 4] = 0x7f;
+    temp.file ("huge-samples.aiff").replaceWithData (hugeSamples.getData(), hugeSamples.getSize());
+    ASSERT_TRUE (writeAudioFile (temp.file ("many-channels.wav"), sine (1, 8000, 1.0, 440.0, 0.5), 8000, 16));
+    juce::MemoryBlock manyChannels;
+    temp.file ("many-channels.wav").loadFileAsData (manyChannels);
+    const auto* wavBytes = static_cast<const char*> (manyChannels.getData());
+    const auto fmt = (size_t) (std::search (wavBytes, wavBytes + manyChannels.getSize(), "fmt ", "fmt " + 4) - wavBytes);
+    ASSERT_LT (fmt + 12, manyChannels.getSize());
+    manyChannels[fmt + 10] = (char) (3000 & 0xff); // the channel count, little-endian, after the format tag
+    manyChannels[fmt + 11] = (char) (3000 >> 8);
+    temp.file ("many-channels.wav").replaceWithData (manyChannels.getData(), manyChannels.getSize());
     // A chunk claiming 2 GB, which JUCE's AIFF reader would allocate before reading it.
     ASSERT_NE (aiffWithChunk ("huge-chunk.aiff", "INST\x7f\xff\xff\xf0\0\0\0\0", 12), juce::File());
     // Comment and marker chunks of 18 bytes claiming 32 770 entries, which JUCE's AIFF reader
@@ -143,6 +165,8 @@ TEST_F (FileAnalysisTest, BadFilesGiveTheirFailureTextNeverACrash)
         { temp.file ("huge-chunk.aiff"), "Unsupported or unreadable format" },
         { temp.file ("huge-chunk.wav"), "Unsupported or unreadable format" },
         { temp.file ("many-comments.aiff"), "Unsupported or unreadable format" },
+        { temp.file ("huge-samples.aiff"), "Unsupported or unreadable format" },
+        { temp.file ("many-channels.wav"), "Unsupported or unreadable format" },
         { temp.file ("many-markers.aiff"), "Unsupported or unreadable format" },
         { temp.file ("no-comment-count.aiff"), "Unsupported or unreadable format" },
     };
