@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
 #include <limits>
 
@@ -31,6 +32,26 @@ protected:
         AnalysisOptions o;
         o.mode = TargetMode::rms;
         return o;
+    }
+
+    /** Where a chunk's id starts; fails the test (and answers 0) when the file has none. */
+    static size_t chunkAt (const juce::MemoryBlock& b, const char* id)
+    {
+        const auto* bytes = static_cast<const char*> (b.getData());
+        const auto at = (size_t) (std::search (bytes, bytes + b.getSize(), id, id + 4) - bytes);
+        EXPECT_LT (at + 16, b.getSize()) << id;
+        return at + 16 < b.getSize() ? at : 0;
+    }
+
+    /** A mono 8 kHz 16-bit tone in the name's format, its bytes then changed by patch. */
+    void patchedTone (const juce::String& name, double seconds, const std::function<void (juce::MemoryBlock&)>& patch)
+    {
+        const auto f = temp.file (name);
+        ASSERT_TRUE (writeAudioFile (f, sine (1, 8000, seconds, 440.0, 0.5), 8000, 16));
+        juce::MemoryBlock bytes;
+        f.loadFileAsData (bytes);
+        patch (bytes);
+        f.replaceWithData (bytes.getData(), bytes.getSize());
     }
 
     /** A 0.1 s AIFF with one more chunk at its end, the form's size kept right. */
@@ -107,36 +128,20 @@ TEST_F (FileAnalysisTest, BadFilesGiveTheirFailureTextNeverACrash)
     ASSERT_TRUE (writeAudioFile (temp.file ("empty.wav"), silence (2, 0), 44100, 16));
     temp.file ("folder.wav").createDirectory();
     // Samples of 7 bits make JUCE's AIFF reader divide by zero bytes per frame.
-    ASSERT_TRUE (writeAudioFile (temp.file ("seven-bits.aiff"), sine (1, 8000, 0.1, 440.0, 0.5), 8000, 16));
-    juce::MemoryBlock aiff;
-    temp.file ("seven-bits.aiff").loadFileAsData (aiff);
-    const auto* bytes = static_cast<const char*> (aiff.getData());
-    const auto comm = (size_t) (std::search (bytes, bytes + aiff.getSize(), "COMM", "COMM" + 4) - bytes);
-    ASSERT_LT (comm + 16, aiff.getSize());
-    aiff[comm + 8 + 7] = 7; // the low byte of the sample size, after channels and frames
-    temp.file ("seven-bits.aiff").replaceWithData (aiff.getData(), aiff.getSize());
+    patchedTone ("seven-bits.aiff", 0.1, [] (juce::MemoryBlock& b) {
+        b[chunkAt (b, "COMM") + 8 + 7] = 7; // the low byte of the sample size, after channels and frames
+    });
     // Frames larger than JUCE's read buffer, on which its readers loop for ever: a sample size of
     // 0xffff (4 294 967 295 bits once sign-extended) with a sound chunk claiming 2 GB, and a WAV
     // header claiming 3 000 channels.
-    ASSERT_TRUE (writeAudioFile (temp.file ("huge-samples.aiff"), sine (1, 8000, 0.1, 440.0, 0.5), 8000, 16));
-    juce::MemoryBlock hugeSamples;
-    temp.file ("huge-samples.aiff").loadFileAsData (hugeSamples);
-    const auto* sampleBytes = static_cast<const char*> (hugeSamples.getData());
-    const auto sampleComm = (size_t) (std::search (sampleBytes, sampleBytes + hugeSamples.getSize(), "COMM", "COMM" + 4) - sampleBytes);
-    const auto ssnd = (size_t) (std::search (sampleBytes, sampleBytes + hugeSamples.getSize(), "SSND", "SSND" + 4) - sampleBytes);
-    ASSERT_LT (ssnd + 8, hugeSamples.getSize());
-    hugeSamples[sampleComm + 8 + 6] = hugeSamples[sampleComm + 8 + 7] = (char) 0xff;
-    hugeSamples[ssnd + 4] = 0x7f;
-    temp.file ("huge-samples.aiff").replaceWithData (hugeSamples.getData(), hugeSamples.getSize());
-    ASSERT_TRUE (writeAudioFile (temp.file ("many-channels.wav"), sine (1, 8000, 1.0, 440.0, 0.5), 8000, 16));
-    juce::MemoryBlock manyChannels;
-    temp.file ("many-channels.wav").loadFileAsData (manyChannels);
-    const auto* wavBytes = static_cast<const char*> (manyChannels.getData());
-    const auto fmt = (size_t) (std::search (wavBytes, wavBytes + manyChannels.getSize(), "fmt ", "fmt " + 4) - wavBytes);
-    ASSERT_LT (fmt + 12, manyChannels.getSize());
-    manyChannels[fmt + 10] = (char) (3000 & 0xff); // the channel count, little-endian, after the format tag
-    manyChannels[fmt + 11] = (char) (3000 >> 8);
-    temp.file ("many-channels.wav").replaceWithData (manyChannels.getData(), manyChannels.getSize());
+    patchedTone ("huge-samples.aiff", 0.1, [] (juce::MemoryBlock& b) {
+        b[chunkAt (b, "COMM") + 8 + 6] = b[chunkAt (b, "COMM") + 8 + 7] = (char) 0xff;
+        b[chunkAt (b, "SSND") + 4] = 0x7f;
+    });
+    patchedTone ("many-channels.wav", 1.0, [] (juce::MemoryBlock& b) {
+        b[chunkAt (b, "fmt ") + 10] = (char) (3000 & 0xff); // the channel count, little-endian, after the format tag
+        b[chunkAt (b, "fmt ") + 11] = (char) (3000 >> 8);
+    });
     // A chunk claiming 2 GB, which JUCE's AIFF reader would allocate before reading it.
     ASSERT_NE (aiffWithChunk ("huge-chunk.aiff", "INST\x7f\xff\xff\xf0\0\0\0\0", 12), juce::File());
     // Comment and marker chunks of 18 bytes claiming 32 770 entries, which JUCE's AIFF reader
