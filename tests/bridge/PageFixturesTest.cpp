@@ -69,6 +69,9 @@ void checkScenario (const juce::String& name, const juce::var& d)
         EXPECT_EQ (countWhere (d, [] (const juce::var& e) { return (bool) e["measuredLufsApproximate"]; }), 1);
         EXPECT_EQ (countWhere (d, [] (const juce::var& e) { return (double) e["userOffsetDb"] == 1.5; }), 1);
         EXPECT_EQ (countWhere (d, [] (const juce::var& e) { return e.hasProperty ("waveformPeaks64"); }), 8);
+        // The page's details show the loudness range and maxima: one file is long enough for all three.
+        EXPECT_EQ (countWhere (d, [] (const juce::var& e) { return (double) e["maxShortTermLufs"] > -99.0; }), 1);
+        EXPECT_EQ (countWhere (d, [] (const juce::var& e) { return (double) e["maxMomentaryLufs"] > -99.0; }), 6);
     }
     if (name == "previewed")
     {

@@ -34,10 +34,11 @@ struct AlbumFile
 };
 
 // Between them: plain plans, a gain pulled back to the ceiling, a clamped gain with an offset, a
-// silent track, a short file measured ungated, and an excluded one.
+// silent track, a short file measured ungated, and an excluded one; one file is long enough (over
+// 3 s) for a loudness range and a short-term maximum.
 const AlbumFile album[] = {
     { "01 Intro.wav", 0.035, 2.0, 220.0, 0.0f },
-    { "02 Northern Lights.flac", 0.12, 2.0, 440.0, 0.0f },
+    { "02 Northern Lights.flac", 0.12, 4.0, 440.0, 0.0f },
     { "03 Slow Tide.wav", 0.02, 2.0, 330.0, 0.5f },
     { "Sessions/04 Room Tone.wav", 0.0, 1.0, 0.0, 0.0f },
     { "Sessions/05 Sting.aiff", 0.1, 0.3, 880.0, 0.0f },

@@ -88,8 +88,10 @@ function RowDetail() {
   const id = store.selectedId.value;
   const entry = id === null ? undefined : store.rows.value[Number(id)]?.entry.value;
   // Always there, at one height, so that selecting a row never moves the rows under the pointer.
+  // One Tab stop after the table: a long detail scrolls, and the arrow keys scroll it in every
+  // engine (not all of them make a scrolling box focusable on their own).
   return (
-    <div class="row-detail" id="row-detail" role="region" aria-label={w.detailHint} data-testid="row-detail">
+    <div class="row-detail" id="row-detail" role="region" aria-label={w.detailHint} data-testid="row-detail" tabIndex={0}>
       {entry ? (
         <>
           <b>{entry.filename || entry.relativePath}</b>

@@ -43,6 +43,11 @@ export function peakUnitOf(truePeak: boolean): string {
   return truePeak ? "dBTP" : "dBFS";
 }
 
+/** The loudness range and maxima of a file measured in loudness mode; nothing for an RMS level. */
+function loudnessCourse(w: Words, entry: EntryView): string[] {
+  return entry.measuredAsLufs && hasLevel(entry.measuredLevelDb) ? formatLoudnessCourse(entry, w) : [];
+}
+
 /** Everything the row knows about its file, in words: the detail line and the row's description. */
 export function entryDetail(w: Words, entry: EntryView, env: RowEnv): string[] {
   const outcome = entryOutcome(w, entry, env);
@@ -55,6 +60,7 @@ export function entryDetail(w: Words, entry: EntryView, env: RowEnv): string[] {
     parts.push(`${w.colGain} ${formatGain(entry.appliedGainDb)} dB`);
     const peakAfter = check ? check.peakDb : entry.predictedPeakDb;
     parts.push(`${w.colPeak} ${formatLevel(entry.measuredPeakDb)} → ${formatLevel(peakAfter)} ${peakUnitOf(env.truePeak)}`);
+    parts.push(...loudnessCourse(w, entry));
   }
   if (outcome.reason) parts.push(outcome.reason);
   if (entry.outputPath) parts.push(`${w.outputPath} ${entry.outputPath}`);
@@ -164,7 +170,7 @@ export const EntryRowView = memo(function EntryRowView(props: {
         />
       </div>
       <div class="cell num level" role="gridcell" data-testid={`level-cell-${entry.id}`}
-        title={known ? formatLoudnessCourse(entry, w).join("\n") || undefined : undefined}>
+        title={loudnessCourse(w, entry).join("\n") || undefined}>
         <span class="v" data-testid={`level-${entry.id}`}>
           {measured}{known && <span class="u"> {unit}</span>}
         </span>

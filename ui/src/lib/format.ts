@@ -41,17 +41,21 @@ export function formatMeasuredLevel(db: number, approximate: boolean): string {
   return approximate ? `≈${fixed1(db)}` : fixed1(db);
 }
 
-/** The loudness range and the two maxima of a loudness measurement, for the file's details:
-    each only when its window fitted into the file (the range needs a 3 s window). */
+/** The loudness range and the two maxima of a loudness measurement, for the file's details: all
+    three, each a dash when its window did not fit into the file (the range and the short-term
+    maximum need 3 s, the momentary maximum 400 ms), or none when not one of them was measured
+    (RMS mode, a file under 400 ms). */
 export function formatLoudnessCourse(
   m: { loudnessRangeLu: number; maxMomentaryLufs: number; maxShortTermLufs: number },
   labels: { loudnessRange: string; maxMomentary: string; maxShortTerm: string },
 ): string[] {
-  const parts: string[] = [];
-  if (hasLevel(m.maxShortTermLufs)) parts.push(`${labels.loudnessRange} ${fixed1(m.loudnessRangeLu)} LU`);
-  if (hasLevel(m.maxMomentaryLufs)) parts.push(`${labels.maxMomentary} ${fixed1(m.maxMomentaryLufs)} LUFS`);
-  if (hasLevel(m.maxShortTermLufs)) parts.push(`${labels.maxShortTerm} ${fixed1(m.maxShortTermLufs)} LUFS`);
-  return parts;
+  const shortTerm = hasLevel(m.maxShortTermLufs);
+  if (!shortTerm && !hasLevel(m.maxMomentaryLufs)) return [];
+  return [
+    `${labels.loudnessRange} ${shortTerm ? `${fixed1(m.loudnessRangeLu)} LU` : DASH}`,
+    `${labels.maxMomentary} ${hasLevel(m.maxMomentaryLufs) ? `${fixed1(m.maxMomentaryLufs)} LUFS` : DASH}`,
+    `${labels.maxShortTerm} ${shortTerm ? `${fixed1(m.maxShortTermLufs)} LUFS` : DASH}`,
+  ];
 }
 
 export function formatTarget(db: number, lufs: boolean): string {

@@ -39,3 +39,23 @@ export const measuredText = (e: EntryObject): string =>
 /** Whether the row shows a planned gain: measured, and not waiting or failed. */
 export const planned = (e: EntryObject): boolean =>
   hasLevel(e.measuredLevelDb) && e.status !== "pending" && e.status !== "failed" && !e.isSilentTrack && !e.excluded;
+
+const COURSE = {
+  en: { range: "Loudness range", momentary: "Max momentary", shortTerm: "Max short-term" },
+  zh: { range: "响度范围", momentary: "最大瞬时响度", shortTerm: "最大短期响度" },
+} as const;
+
+/** The words of the loudness range and maxima as the file's details show them, a dash for a figure
+    whose window did not fit into the file. */
+export function courseTexts(e: EntryObject, l: Language): { range: string; momentary: string; shortTerm: string } {
+  const w = COURSE[l];
+  const long = hasLevel(e.maxShortTermLufs);
+  return {
+    range: `${w.range} ${long ? `${one(e.loudnessRangeLu)} LU` : "—"}`,
+    momentary: `${w.momentary} ${hasLevel(e.maxMomentaryLufs) ? `${one(e.maxMomentaryLufs)} LUFS` : "—"}`,
+    shortTerm: `${w.shortTerm} ${long ? `${one(e.maxShortTermLufs)} LUFS` : "—"}`,
+  };
+}
+
+/** Every word of the loudness range and maxima, to check that none shows. */
+export const courseWords = (l: Language): string[] => Object.values(COURSE[l]);

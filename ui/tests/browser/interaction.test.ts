@@ -7,7 +7,7 @@ import {
 } from "./harness";
 import { loadDocument, repeatedBatch, scenarioDocument, type ScenarioName } from "../fixtures/nativeDocuments";
 import type { StateDocument } from "../../src/native/protocol";
-import { measuredText, signed, statusLabel } from "./expected";
+import { courseTexts, courseWords, hasLevel, measuredText, signed, statusLabel } from "./expected";
 
 let browser: Browser;
 let page: Page | null = null;
@@ -223,8 +223,9 @@ describe("keyboard grid, sorting and filtering", () => {
       if (!id || id === "action-add" || stops.includes(id)) break;
       stops.push(id);
     }
-    // One row of the table among the stops, and none of the rows' controls.
-    expect(stops.filter((id) => id.startsWith("row-"))).toEqual(["row-0"]);
+    // One row of the table among the stops, and none of the rows' controls; the detail line next.
+    expect(stops.filter((id) => /^row-\d+$/.test(id))).toEqual(["row-0"]);
+    expect(stops[stops.indexOf("row-0") + 1]).toBe("row-detail");
     expect(stops.filter((id) => /^(play|offset|use)-/.test(id))).toEqual([]);
     await p.getByTestId("row-0").focus();
     await p.keyboard.press("ArrowDown");
@@ -253,6 +254,42 @@ describe("keyboard grid, sorting and filtering", () => {
     expect(await calls(p)).toEqual([["setEntryOffset", "1", 0.1], ["setEntryExcluded", "1", true]]);
     // The selected row's full text is on the page.
     expect(await p.getByTestId("row-detail").innerText()).toContain(doc.entries[doc.entries.length - 1].relativePath);
+  });
+
+  it.each(["en", "zh"] as const)("%s: the detail line of the row reached with the arrow keys has its loudness range and maxima", async (language) => {
+    const { p, doc } = await openWith("analysed", { language });
+    const long = doc.entries.findIndex((e) => hasLevel(e.maxShortTermLufs));
+    const short = doc.entries.findIndex((e) => hasLevel(e.maxMomentaryLufs) && !hasLevel(e.maxShortTermLufs));
+    const none = doc.entries.findIndex((e) => !hasLevel(e.maxMomentaryLufs)); // silent, or under 400 ms
+    expect([long, short, none].every((i) => i >= 0)).toBe(true);
+    expect(doc.entries[long].loudnessRangeLu).toBeGreaterThan(0);
+    await p.getByTestId("row-0").focus();
+    const detailOf = async (index: number) => {
+      for (let i = 0; i < doc.entries.length && (await focused(p)) !== `row-${index}`; i++) {
+        const at = Number(String(await focused(p)).slice(4));
+        await p.keyboard.press(at < index ? "ArrowDown" : "ArrowUp");
+        await expect.poll(() => focused(p)).not.toBe(`row-${at}`);
+      }
+      expect(await focused(p)).toBe(`row-${index}`);
+      // The row names the detail line as its description, so a screen reader reads it too.
+      expect(await p.getByTestId(`row-${index}`).getAttribute("aria-describedby")).toBe("row-detail");
+      return p.getByTestId("row-detail").innerText();
+    };
+    for (const index of [long, short]) {
+      const detail = await detailOf(index);
+      const expected = courseTexts(doc.entries[index], language);
+      expect(detail).toContain(expected.range);
+      expect(detail).toContain(expected.momentary);
+      expect(detail).toContain(expected.shortTerm);
+      if (index === long) await screenshot(p, `detail-loudness-course-${language}-light`);
+    }
+    expect(courseTexts(doc.entries[short], language).shortTerm.endsWith("—")).toBe(true);
+    // Tab from the row reaches the detail line itself, which the arrow keys scroll when it is long.
+    await p.keyboard.press("Tab");
+    expect(await focused(p)).toBe("row-detail");
+    await p.getByTestId(`row-${short}`).focus();
+    const detail = await detailOf(none);
+    for (const word of courseWords(language)) expect(detail).not.toContain(word);
   });
 
   it("sorts by level, gain and status and filters to the rows that need attention", async () => {

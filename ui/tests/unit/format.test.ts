@@ -8,8 +8,9 @@ describe("number formatting", () => {
   const labels = { loudnessRange: "LRA", maxMomentary: "M", maxShortTerm: "S" };
   it.each([
     [{ loudnessRangeLu: 7.26, maxMomentaryLufs: -14.04, maxShortTermLufs: -16.5 }, ["LRA 7.3 LU", "M -14.0 LUFS", "S -16.5 LUFS"]],
+    [{ loudnessRangeLu: 0, maxMomentaryLufs: -23, maxShortTermLufs: -23 }, ["LRA 0.0 LU", "M -23.0 LUFS", "S -23.0 LUFS"]],
     // Shorter than 3 s: no short-term window, so neither its maximum nor a range.
-    [{ loudnessRangeLu: 0, maxMomentaryLufs: -20, maxShortTermLufs: -100 }, ["M -20.0 LUFS"]],
+    [{ loudnessRangeLu: 0, maxMomentaryLufs: -20, maxShortTermLufs: -100 }, ["LRA —", "M -20.0 LUFS", "S —"]],
     // RMS mode, or shorter than 400 ms: nothing.
     [{ loudnessRangeLu: 0, maxMomentaryLufs: -100, maxShortTermLufs: -100 }, []],
   ])("loudness course %j reads %j", (m, parts) => expect(formatLoudnessCourse(m, labels)).toEqual(parts));
