@@ -180,7 +180,7 @@ LevelledWriteResult writeStaged (juce::AudioFormatManager& formats, SourceReader
         return failure (sourceFailure (problem));
     if (! staged.writtenCompletely())
         return failure (Reason::writeFailed);
-    if (withTags && carryTags (sourceFile, reader.getFormatName(), staged.temporaryFile(), settings.exportFormat)
+    if (withTags && context.carryTagsInto (sourceFile, reader.getFormatName(), staged.temporaryFile(), settings.exportFormat)
                         == TagCarryResult::saveFailed)
     {
         tagsFailed = true;

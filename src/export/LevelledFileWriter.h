@@ -4,6 +4,7 @@
 #include "batch/FileEntry.h"
 #include "export/BatchSources.h"
 #include "batch/WriteFailure.h"
+#include "export/TagCarrier.h"
 #include "settings/AppSettings.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -25,6 +26,7 @@ struct LevelledWriteContext
 {
     const BatchSources* batchSources = nullptr; // no copy may replace any of them
     std::function<void()> afterBlock;           // called on the writing thread after each block
+    TagCarrierFunction carryTagsInto = carryTags; // the tag step; tests put one that fails in its place
 };
 
 /**
@@ -36,7 +38,8 @@ struct LevelledWriteContext
     complete, so a failure or cancel leaves no partial file and keeps a file that was there before;
     a read-only file at the target is never replaced. Sources are only read. With keepTags the
     source's tags and pictures are carried into the temporary file before it takes the target's
-    name (see carryTags); when they cannot be saved the copy is written again without them.
+    name (by the context's carryTagsInto); when they cannot be saved the copy is written again
+    without them.
 
     Blocking; called on the export job's pool threads, several at once. The format manager must have
     its formats registered and not change while writes run; the cancel flag may be null.

@@ -36,10 +36,12 @@ TagFileKind kindOfExportFormat (ExportFormat exportFormat)
 TagCarryResult carryTags (const juce::File& source, const juce::String& sourceFormatName,
                           const juce::File& copy, ExportFormat exportFormat)
 {
+    const auto kind = kindOfExportFormat (exportFormat);
+    if (! canHoldTags (copy, kind)) // an RF64 copy: dropped, never a second write of gigabytes
+        return TagCarryResult::carried;
     auto contents = readTagContents (source, tagFileKindForFormatName (sourceFormatName));
     contents.properties = withoutGainTags (contents.properties);
     if (contents.empty())
         return TagCarryResult::carried;
-    return writeTagContents (copy, kindOfExportFormat (exportFormat), contents) ? TagCarryResult::carried
-                                                                                  : TagCarryResult::saveFailed;
+    return writeTagContents (copy, kind, contents) ? TagCarryResult::carried : TagCarryResult::saveFailed;
 }

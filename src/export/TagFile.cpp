@@ -75,6 +75,8 @@ TagLib::FLAC::Picture* flacPictureOf (const TagPicture& p)
 // A WAV file's ID3v2 tag first; its RIFF INFO list fills the fields the ID3v2 tag lacks.
 TagContents readWav (const juce::File& file)
 {
+    if (! canHoldTags (file, TagFileKind::wav))
+        return {};
     TagLib::RIFF::WAV::File f (pathOf (file), false);
     if (! f.isValid())
         return {};
@@ -175,6 +177,15 @@ TagFileKind tagFileKindForFormatName (const juce::String& formatName)
     if (formatName == "MP3 file")
         return TagFileKind::mp3;
     return TagFileKind::none;
+}
+
+bool canHoldTags (const juce::File& file, TagFileKind kind)
+{
+    if (kind != TagFileKind::wav)
+        return true;
+    char magic[4] {};
+    juce::FileInputStream in (file);
+    return ! (in.openedOk() && in.read (magic, 4) == 4 && juce::String (magic, 4) == "RF64");
 }
 
 TagContents readTagContents (const juce::File& file, TagFileKind kind)

@@ -43,6 +43,10 @@ struct TagContents
 /** The kind for a JUCE reader's format name ("WAV file", "FLAC file", ...); none when unknown. */
 TagFileKind tagFileKindForFormatName (const juce::String& formatName);
 
+/** Whether TagLib can place tags in the file: not in an RF64 WAV (a WAV past 4 GiB, whose sizes
+    are 64-bit), since TagLib's RIFF code reads and rewrites only 32-bit chunk sizes. */
+bool canHoldTags (const juce::File& file, TagFileKind kind);
+
 /** Reads a file's tags; empty contents when it has none or TagLib cannot read it. */
 TagContents readTagContents (const juce::File& file, TagFileKind kind);
 

@@ -1,4 +1,6 @@
+#include "Rf64Form.h"
 #include "WriterFixture.h"
+#include "export/ExportVerification.h"
 #include "texts/FailureTexts.h"
 
 #include <taglib/aifffile.h>
@@ -11,6 +13,8 @@
 #include <taglib/wavfile.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/xiphcomment.h>
+
+#include <unistd.h>
 
 namespace
 {
@@ -177,6 +181,27 @@ bool writeMp3 (const juce::File& mp3, const Signal& signal)
 const std::pair<ExportFormat, const char*> outputFormats[] = { { ExportFormat::wav, "wav" },
                                                              { ExportFormat::flac, "flac" },
                                                              { ExportFormat::aiff, "aiff" } };
+// Keeps the first bytes a writer writes and only counts the rest: a WAV header without the disk.
+class HeaderOnlyStream : public juce::OutputStream
+{
+public:
+    explicit HeaderOnlyStream (juce::MemoryBlock& h) : header (h) { header.setSize (256, true); }
+
+    void flush() override {}
+    bool setPosition (juce::int64 p) override { position = p; return true; }
+    juce::int64 getPosition() override { return position; }
+    bool write (const void* data, size_t n) override
+    {
+        if (position < (juce::int64) header.getSize())
+            header.copyFrom (data, (int) position, std::min (n, header.getSize() - (size_t) position));
+        position += (juce::int64) n;
+        return true;
+    }
+
+private:
+    juce::MemoryBlock& header;
+    juce::int64 position = 0;
+};
 } // namespace
 
 class TagCarryTest : public WriterFixture
@@ -199,14 +224,17 @@ protected:
         return entry;
     }
 
-    juce::File levelled (const FileEntry& entry, ExportFormat format, bool keepTags, const juce::String& folder)
+    juce::File levelled (const FileEntry& entry, ExportFormat format, bool keepTags, const juce::String& folder,
+                         const TagCarrierFunction& carrier = carryTags)
     {
         auto settings = exportSettings (format);
         settings.keepTags = keepTags;
         settings.outputDirectory = temp.file (folder).getFullPathName();
         auto e = entry;
         e.outputPath = temp.file (folder).getChildFile (entry.file.getFileNameWithoutExtension()).getFullPathName();
-        const auto result = write (e, settings, 0.5);
+        LevelledWriteContext context;
+        context.carryTagsInto = carrier;
+        const auto result = writeLevelledFile (formats, e, settings, root().getFullPathName(), 0.5, &cancel, context);
         EXPECT_TRUE (result.ok) << writeFailureText (result.failure);
         return juce::File (result.path);
     }
@@ -293,4 +321,117 @@ TEST_F (TagCarryTest, AnUntaggedSourceGivesAnUntaggedCopy)
         EXPECT_TRUE (readBack (copy).properties.isEmpty());
         EXPECT_EQ (readRawSamples (copy), readRawSamples (levelled (entry, format, false, "plain")));
     }
+}
+
+TEST_F (TagCarryTest, ATagSaveThatFailsGivesTheCopyAgainCompleteAndWithoutTags)
+{
+    for (const auto* name : { "f.wav", "f.flac" })
+    {
+        const auto entry = taggedSource (name);
+        for (const auto& [format, extension] : outputFormats)
+        {
+            SCOPED_TRACE (juce::String (name) + " to " + extension);
+            const auto folder = juce::String ("fallback-") + juce::File (name).getFileExtension().substring (1) + extension;
+            int calls = 0;
+            juce::File staged;
+            // The tags go in, then the save breaks off halfway through the file, as on a full disk.
+            const auto failingSave = [&] (const juce::File& source, const juce::String& formatName, const juce::File& copy, ExportFormat exportFormat) {
+                ++calls;
+                staged = copy;
+                EXPECT_EQ (carryTags (source, formatName, copy, exportFormat), TagCarryResult::carried);
+                EXPECT_EQ (::truncate (copy.getFullPathName().toRawUTF8(), (off_t) copy.getSize() / 2), 0);
+                return TagCarryResult::saveFailed;
+            };
+            const auto copy = levelled (entry, format, true, folder, failingSave);
+            const auto plain = levelled (entry, format, false, juce::String ("plain-") + folder);
+            EXPECT_EQ (calls, 1); // the second write carries no tags
+            EXPECT_NE (staged, copy);
+            EXPECT_FALSE (staged.exists());
+            // Complete and untagged: the very file a write without tags gives, and it re-measures.
+            EXPECT_TRUE (contentsOf (copy) == contentsOf (plain));
+            EXPECT_TRUE (readBack (copy).properties.isEmpty());
+            const auto check = verifyExportedFile (formats, copy, exportSettings (format));
+            EXPECT_TRUE (check.ok);
+            EXPECT_EQ (check.levelDb, verifyExportedFile (formats, plain, exportSettings (format)).levelDb);
+            EXPECT_EQ (filesBelow (temp.file (folder)).joinIntoString (" "), juce::String ("f.") + extension);
+        }
+    }
+}
+
+// JUCE's WAV writer turns a file into RF64 once its audio reaches 4 GiB, a size no test writes to
+// disk: its header, written into a stream that keeps only the header, shows the switch and what
+// the writer then writes, which rf64::convert gives a small file.
+TEST (Rf64Copies, JucesWavWriterTurnsToRf64AtFourGibibytesOfAudioAsTheTestsMakeIt)
+{
+    juce::MemoryBlock riff, rf64;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        juce::WavAudioFormat().createWriterFor (new HeaderOnlyStream (rf64), 44100.0, 2, 32, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    constexpr int block = 1 << 16;
+    const std::vector<int> zeros (block);
+    const int* channels[] = { zeros.data(), zeros.data() };
+    constexpr juce::int64 frames = (juce::int64) 1 << 29; // 8 bytes a frame: 4 GiB
+    for (juce::int64 done = 0; done < frames - 1;)
+    {
+        const int n = (int) std::min<juce::int64> (block, frames - 1 - done);
+        ASSERT_TRUE (writer->write (channels, n));
+        done += n;
+    }
+    ASSERT_TRUE (writer->flush()); // the header of 4 GiB less one frame
+    riff = rf64;
+    ASSERT_TRUE (writer->write (channels, 1));
+    writer.reset();
+
+    ASSERT_TRUE (rf64::idAt (riff, 0, "RIFF"));
+    ASSERT_TRUE (rf64::idAt (rf64, 0, "RF64"));
+    EXPECT_EQ (rf64::read32 (rf64, 4), 0xffffffffu);
+    EXPECT_TRUE (rf64::idAt (rf64, 12, "ds64"));
+    EXPECT_EQ (rf64::read64 (rf64, 28), (juce::uint64) 1 << 32);
+    const size_t data = rf64::dataChunkAt (rf64);
+    ASSERT_GT (data, 0u);
+    EXPECT_EQ (rf64::read32 (rf64, data + 4), 0xffffffffu);
+
+    // The test's RF64 form of the header one frame earlier: the same bytes but for the two sizes.
+    auto converted = riff;
+    ASSERT_TRUE (rf64::convert (converted));
+    // (JUCE's 32-bit RIFF size has already wrapped there: only the RF64 form holds the true one.)
+    EXPECT_EQ (rf64::read64 (rf64, 20), ((juce::uint64) 1 << 32) + data);
+    EXPECT_EQ (rf64::read64 (converted, 28) + 8, rf64::read64 (rf64, 28));
+    rf64::write64 (converted, 20, rf64::read64 (rf64, 20));
+    rf64::write64 (converted, 28, rf64::read64 (rf64, 28));
+    EXPECT_EQ (juce::String::toHexString (converted.getData(), (int) data + 8),
+               juce::String::toHexString (rf64.getData(), (int) data + 8));
+}
+
+TEST_F (TagCarryTest, AnRf64CopyKeepsItsSamplesAndDropsTheTagsWithoutFailing)
+{
+    const auto entry = taggedSource ("r.wav");
+    const auto plain = levelled (entry, ExportFormat::wav, false, "plain");
+    const auto big = temp.file ("big/r.wav");
+    ASSERT_TRUE (big.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (plain.copyFileTo (big));
+    ASSERT_TRUE (rf64::convertFile (big));
+    const auto before = contentsOf (big);
+    {
+        const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (big));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->lengthInSamples, (juce::int64) std::lround (1.2 * 44100.0));
+    }
+
+    EXPECT_EQ (carryTags (entry.file, "WAV file", big, ExportFormat::wav), TagCarryResult::carried);
+    EXPECT_TRUE (contentsOf (big) == before); // untouched: TagLib would have rewritten 32-bit sizes
+    EXPECT_EQ (readRawSamples (big), readRawSamples (plain));
+
+    // Through the writer: a copy that became RF64 is committed as it is, never written twice.
+    int calls = 0;
+    const auto becomesRf64 = [&] (const juce::File& source, const juce::String& formatName, const juce::File& copy, ExportFormat exportFormat) {
+        ++calls;
+        EXPECT_TRUE (rf64::convertFile (copy));
+        return carryTags (source, formatName, copy, exportFormat);
+    };
+    const auto copy = levelled (entry, ExportFormat::wav, true, "rf64", becomesRf64);
+    EXPECT_EQ (calls, 1);
+    EXPECT_TRUE (rf64::idAt (contentsOf (copy), 0, "RF64"));
+    EXPECT_EQ (readRawSamples (copy), readRawSamples (plain));
+    EXPECT_EQ (filesBelow (temp.file ("rf64")).joinIntoString (" "), "r.wav");
 }
