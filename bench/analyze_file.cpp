@@ -8,9 +8,17 @@
 //                                 The loudness range and the two maxima: what computing them
 //                                 costs beside the whole LUFS + true peak analysis, and each
 //                                 figure beside libebur128's on the same files (10 minutes of
-//                                 music-like material, and Tech 3342's stepped tones)
+//                                 tone and noise, Tech 3342's stepped tones, noise stepping every
+//                                 1.7 s, and program material: music-like pink noise in sections
+//                                 over a beat, speech-like syllables with pauses, ten minutes
+//                                 with a quiet intro). libebur128 1.2.6 takes a short-term window
+//                                 for its loudness range once a second, where Tech 3342 asks for
+//                                 at least ten a second (which Sonalto takes): its short-term
+//                                 loudness read every 100 ms and gated as Tech 3342 says is
+//                                 printed beside it, to tell that step from any other difference
 //   bench_analyze_file --memory   peak resident growth while measuring a one-hour stereo file
 
+#include "ProgramMaterial.h"
 #include "analysis/Analysis.h"
 #include "support/ProcessUsage.h"
 #include "support/TestAudio.h"
@@ -24,6 +32,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace
 {
@@ -91,7 +100,30 @@ double ebur128Lufs (const juce::File& file, double& truePeak)
 struct Course
 {
     double range = 0, maxMomentary = -100, maxShortTerm = -100;
+    double rangeAt10Hz = 0; // from the short-term loudness read every 100 ms
 };
+
+// Tech 3342's range of short-term loudness values: those at or above -70 LUFS and at most 20 LU
+// under their mean energy, from the 10th to the 95th percentile.
+double tech3342Range (const std::vector<double>& shortTermLufs)
+{
+    std::vector<double> energies;
+    for (const double l : shortTermLufs)
+        if (l >= -70.0)
+            energies.push_back (std::pow (10.0, (l + 0.691) / 10.0));
+    if (energies.empty())
+        return 0.0;
+    double mean = 0.0;
+    for (const double e : energies)
+        mean += e / (double) energies.size();
+    std::vector<double> gated;
+    for (const double e : energies)
+        if (e >= mean * 0.01)
+            gated.push_back (e);
+    std::sort (gated.begin(), gated.end());
+    const auto percentile = [&] (double p) { return gated[(size_t) ((double) (gated.size() - 1) * p + 0.5)]; };
+    return 10.0 * std::log10 (percentile (0.95) / percentile (0.10));
+}
 
 #if SONALTO_HAVE_EBUR128
 Course ebur128Course (const juce::File& file)
@@ -106,6 +138,7 @@ Course ebur128Course (const juce::File& file)
     juce::AudioBuffer<float> buffer (channels, step);
     std::vector<float> interleaved ((size_t) (channels * step));
     Course course;
+    std::vector<double> shortTerm;
     int steps = 0;
     for (juce::int64 p = 0; p + step <= reader->lengthInSamples; p += step)
     {
@@ -118,9 +151,13 @@ Course ebur128Course (const juce::File& file)
         if (++steps >= 4 && ebur128_loudness_momentary (state, &m) == EBUR128_SUCCESS)
             course.maxMomentary = std::max (course.maxMomentary, m);
         if (steps >= 30 && ebur128_loudness_shortterm (state, &s) == EBUR128_SUCCESS)
+        {
             course.maxShortTerm = std::max (course.maxShortTerm, s);
+            shortTerm.push_back (s);
+        }
     }
     ebur128_loudness_range (state, &course.range);
+    course.rangeAt10Hz = tech3342Range (shortTerm);
     ebur128_destroy (&state);
     return course;
 }
@@ -183,8 +220,16 @@ bool writeDynamicNoise (const juce::File& file)
     return writeAudioFile (file, signal, sampleRate, 24);
 }
 
-void printCourse (const juce::File& file, double lufsSeconds)
+/** How far one file's figures are from libebur128's: the two maxima, its own range (short-term
+    windows once a second), and the range of its short-term loudness read every 100 ms. */
+struct CourseDifference
 {
+    double maxima = 0, range = 0, rangeAt10Hz = 0;
+};
+
+CourseDifference printCourse (const juce::File& file, double lufsSeconds)
+{
+    CourseDifference difference;
     LoudnessResult r;
     const double finish = finishSeconds (file, r);
     std::printf ("%-16s course: range %.2f LU, max momentary %.2f, max short-term %.2f LUFS",
@@ -199,7 +244,14 @@ void printCourse (const juce::File& file, double lufsSeconds)
     std::printf ("%-16s libebur128: range %.2f LU, max momentary %.2f, max short-term %.2f LUFS; largest difference "
                  "%.3f LU (%s 0.1)\n",
                  "", ref.range, ref.maxMomentary, ref.maxShortTerm, worst, worst <= 0.1 ? "within" : "OUTSIDE");
+    std::printf ("%-16s libebur128's short-term loudness every 100 ms, gated as Tech 3342: range %.2f LU (%+.3f LU "
+                 "from Sonalto's)\n",
+                 "", ref.rangeAt10Hz, ref.rangeAt10Hz - r.loudnessRange);
+    difference.maxima = std::max (std::abs (r.maxMomentary - ref.maxMomentary), std::abs (r.maxShortTerm - ref.maxShortTerm));
+    difference.range = std::abs (r.loudnessRange - ref.range);
+    difference.rangeAt10Hz = std::abs (r.loudnessRange - ref.rangeAt10Hz);
 #endif
+    return difference;
 }
 
 int runSpeed (const TempFolder& temp)
@@ -247,6 +299,38 @@ int runSpeed (const TempFolder& temp)
     if (! writeDynamicNoise (dynamic))
         return 1;
     printCourse (dynamic, 0.0);
+
+    // Program material, a few pieces of each kind: how far libebur128's range lies from Sonalto's
+    // depends on where its once-a-second windows happen to fall.
+    struct Piece
+    {
+        juce::String name;
+        double seconds;
+        material::Generator generate;
+    };
+    std::vector<Piece> pieces;
+    for (const int seed : { 11, 12, 13 })
+        pieces.push_back ({ "music-like-" + juce::String (seed), 240.0, material::musicLike (sampleRate, seed, -32.0, -14.0) });
+    for (const int seed : { 23, 24, 25 })
+        pieces.push_back ({ "speech-like-" + juce::String (seed), 180.0, material::speechLike (sampleRate, seed) });
+    pieces.push_back ({ "quiet-intro", 600.0, material::quietIntro (sampleRate, 37, 45.0) });
+    CourseDifference worst;
+    for (const auto& piece : pieces)
+    {
+        const auto file = temp.file (piece.name + ".wav");
+        if (! material::write (file, piece.seconds, sampleRate, piece.generate))
+            return 1;
+        const auto m = analyzeFile (formats, file, lufs);
+        std::printf ("%-16s %.0f s, %.2f LUFS integrated, %.2f dBTP\n", file.getFileName().toRawUTF8(), piece.seconds, m.lufs,
+                     m.peakDb);
+        const auto d = printCourse (file, 0.0);
+        worst = { std::max (worst.maxima, d.maxima), std::max (worst.range, d.range), std::max (worst.rangeAt10Hz, d.rangeAt10Hz) };
+    }
+#if SONALTO_HAVE_EBUR128
+    std::printf ("program material, largest differences from libebur128: maxima %.3f LU, range %.3f LU (its 1 s step), "
+                 "range of its short-term loudness every 100 ms %.3f LU\n",
+                 worst.maxima, worst.range, worst.rangeAt10Hz);
+#endif
     return 0;
 }
 

@@ -8,6 +8,7 @@
 //                        frame against the true-peak meter's. Then the Google Benchmark cases:
 //                        items per second = stereo frames per CPU-second, in blocks of 512.
 
+#include "ProgramMaterial.h"
 #include "analysis/Analysis.h"
 
 #include <benchmark/benchmark.h>
@@ -142,19 +143,9 @@ Stereo drumsOverPinkNoise (int frames, std::vector<int>& hits)
     Stereo signal { std::vector<float> ((size_t) frames), std::vector<float> ((size_t) frames) };
     for (auto* channel : { &signal.left, &signal.right })
     {
-        double b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0;
+        material::PinkFilter pink;
         for (auto& x : *channel)
-        {
-            const double w = white (rng);
-            b0 = 0.99886 * b0 + w * 0.0555179;
-            b1 = 0.99332 * b1 + w * 0.0750759;
-            b2 = 0.96900 * b2 + w * 0.1538520;
-            b3 = 0.86650 * b3 + w * 0.3104856;
-            b4 = 0.55000 * b4 + w * 0.5329522;
-            b5 = -0.7616 * b5 - w * 0.0168980;
-            x = (float) (0.0063 * 0.2 * (b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * 0.5362) * 1.6);
-            b6 = w * 0.115926;
-        }
+            x = (float) (0.0063 * 0.2 * pink.next (white (rng)) * 1.6);
     }
     std::uniform_real_distribution<double> burst (-1.0, 1.0);
     const int spacing = (int) (0.5 * sampleRate);
