@@ -7,74 +7,94 @@
 
 namespace
 {
-/** Escapes on the UTF-8 bytes themselves, copying the runs in between whole: payloads can be megabytes. */
+// Bytes that may need an escape: control characters, the quote, the backslash, and 0xe2, which
+// starts U+2028 and U+2029.
+const std::array<bool, 256>& specialBytes()
+{
+    static const auto table = []
+    {
+        std::array<bool, 256> t {};
+        for (int c = 0; c < 0x20; ++c)
+            t[(size_t) c] = true;
+        t['"'] = t['\\'] = t[0xe2] = true;
+        return t;
+    }();
+    return table;
+}
+
+bool isLineSeparator (const unsigned char* bytes, size_t i, size_t size)
+{
+    // U+2028 and U+2029 end a line in older script parsers.
+    return bytes[i] == 0xe2 && i + 2 < size && bytes[i + 1] == 0x80 && (bytes[i + 2] == 0xa8 || bytes[i + 2] == 0xa9);
+}
+
+/** The length of a special byte's escape (0: it stays as it is). */
+size_t escapeLength (const unsigned char* bytes, size_t i, size_t size)
+{
+    const auto c = bytes[i];
+    if (c == '"' || c == '\\' || c == '\n' || c == '\r' || c == '\t')
+        return 2;
+    if (c < 0x20)
+        return 6;
+    return isLineSeparator (bytes, i, size) ? 6 : 0;
+}
+
+/**
+    Escapes on the UTF-8 bytes themselves: payloads can be megabytes (a state document of 5 000
+    entries is 2.7 MB, escaped again as a script's string literal on the message thread), so the
+    escapes are counted first and the text is written once into its final size.
+*/
 void writeString (std::string& out, const unsigned char* bytes, size_t size)
 {
     static constexpr char hex[] = "0123456789abcdef";
-    out.reserve (out.size() + size + 2);
-    out += '"';
+    const auto& special = specialBytes();
 
-    size_t runStart = 0;
-    auto flush = [&] (size_t upTo)
-    {
-        if (upTo > runStart)
-            out.append (reinterpret_cast<const char*> (bytes) + runStart, upTo - runStart);
-    };
+    size_t extra = 0;
+    for (size_t i = 0; i < size; ++i)
+        if (special[bytes[i]])
+        {
+            const auto length = escapeLength (bytes, i, size);
+            extra += length == 6 && bytes[i] == 0xe2 ? 3 : (length > 0 ? length - 1 : 0);
+        }
 
-    // Bytes that may need an escape: control characters, the quote, the backslash, and 0xe2,
-    // which starts U+2028 and U+2029.
-    static const auto special = []
-    {
-        std::array<bool, 256> table {};
-        for (int c = 0; c < 0x20; ++c)
-            table[(size_t) c] = true;
-        table['"'] = table['\\'] = table[0xe2] = true;
-        return table;
-    }();
-
+    const auto start = out.size();
+    out.resize (start + size + extra + 2);
+    auto* p = out.data() + start;
+    *p++ = '"';
     for (size_t i = 0; i < size; ++i)
     {
-        while (i < size && ! special[bytes[i]])
-            ++i;
-        if (i == size)
-            break;
-
         const auto c = bytes[i];
-        const char* escape = nullptr;
-        char unicode[6];
-
-        if (c == '"')        escape = "\\\"";
-        else if (c == '\\') escape = "\\\\";
-        else if (c == '\n')  escape = "\\n";
-        else if (c == '\r')  escape = "\\r";
-        else if (c == '\t')  escape = "\\t";
-        else if (c < 0x20)
+        if (! special[c])
+        {
+            *p++ = (char) c;
+            continue;
+        }
+        switch (c)
+        {
+            case '"':  *p++ = '\\'; *p++ = '"'; continue;
+            case '\\': *p++ = '\\'; *p++ = '\\'; continue;
+            case '\n': *p++ = '\\'; *p++ = 'n'; continue;
+            case '\r': *p++ = '\\'; *p++ = 'r'; continue;
+            case '\t': *p++ = '\\'; *p++ = 't'; continue;
+            default: break;
+        }
+        if (c < 0x20)
         {
             const char u[] = { '\\', 'u', '0', '0', hex[c >> 4], hex[c & 15] };
-            std::memcpy (unicode, u, 6);
+            std::memcpy (p, u, 6);
+            p += 6;
         }
-        else if (c == 0xe2 && i + 2 < size && bytes[i + 1] == 0x80 && (bytes[i + 2] == 0xa8 || bytes[i + 2] == 0xa9))
+        else if (isLineSeparator (bytes, i, size))
         {
-            // U+2028 and U+2029 end a line in older script parsers.
-            flush (i);
-            out += (bytes[i + 2] == 0xa8 ? "\\u2028" : "\\u2029");
+            std::memcpy (p, bytes[i + 2] == 0xa8 ? "\\u2028" : "\\u2029", 6);
+            p += 6;
             i += 2;
-            runStart = i + 1;
-            continue;
         }
         else
-            continue;
-
-        flush (i);
-        if (escape != nullptr)
-            out += escape;
-        else
-            out.append (unicode, 6);
-        runStart = i + 1;
+            *p++ = (char) c;
     }
-
-    flush (size);
-    out += '"';
+    *p++ = '"';
+    jassert (p == out.data() + out.size());
 }
 
 void writeString (std::string& out, const juce::String& text)

@@ -54,3 +54,23 @@ TEST (PageScripts, ResourcePathsKeepTheQueryAndDropTheFragment)
     EXPECT_EQ (PageScripts::resourcePathFor ("sonalto://app.evil/"), "");
     EXPECT_EQ (PageScripts::resourcePathFor ("https://app/"), "");
 }
+
+TEST (PageJson, AScriptLiteralOfAJsonDocumentReadsBackAsTheDocument)
+{
+    // Every kind of byte the escaping treats apart, repeated, in a document escaped twice (JSON,
+    // then the script's string literal), as a state document is on its way to the page.
+    juce::Array<juce::var> items;
+    for (int i = 0; i < 2000; ++i)
+        items.add (juce::String (juce::CharPointer_UTF8 ("k\"\\\n\r\t\x01\x1f/\xe2\x82\xac\xe2\x80\xa8\xe2\x80\xa9 ")) + juce::String (i));
+    const auto json = toPageJsonBytes (items);
+    const auto literal = toScriptStringLiteral (std::string_view (json));
+    const auto once = juce::JSON::fromString (juce::String::fromUTF8 (literal.data(), (int) literal.size()));
+    ASSERT_TRUE (once.isString());
+    EXPECT_EQ (once.toString(), juce::String::fromUTF8 (json.data(), (int) json.size()));
+    const auto twice = juce::JSON::parse (once.toString());
+    ASSERT_EQ (twice.size(), items.size());
+    for (int i = 0; i < items.size(); i += 397)
+        EXPECT_EQ (twice[i].toString(), items[i].toString()) << i;
+    // A line-separator lead byte cut off at the end stays as it is.
+    EXPECT_EQ (toScriptStringLiteral (std::string_view ("a\xe2\x80")), std::string ("\"a\xe2\x80\""));
+}
