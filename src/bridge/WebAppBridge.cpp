@@ -135,8 +135,13 @@ juce::DocumentWindow* WebAppBridge::findWindow() const
 
 void WebAppBridge::giveConstrainerTo (juce::DocumentWindow& window)
 {
-    window.setConstrainer (constrainer.get());
-    window.setResizable (true, true);
+    // Each setResizable (setConstrainer calls it too) recreates the native window of a window with
+    // the system's title bar, which a window manager then maps afresh; so only when something
+    // changes.
+    if (window.getConstrainer() != constrainer.get())
+        window.setConstrainer (constrainer.get());
+    if (! window.isResizable())
+        window.setResizable (true, true);
 }
 
 void WebAppBridge::applyThemeAndChrome()

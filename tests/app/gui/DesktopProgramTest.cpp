@@ -1,10 +1,14 @@
 // The real executable: paths on its command line are imported as a drop would import them, two
-// starts are two independent windows, a missing helper or page shows its text without a crash, and
-// the theme follows a real switch of the system's theme.
+// starts are two independent windows, a missing helper or page shows its text without a crash, a
+// close from the window manager during an export ends everything in time, and the theme follows a
+// real switch of the system's theme.
 
 #include "DesktopFixture.h"
 
 #include "controller/TestMode.h"
+#include "gui/ProcessProbe.h"
+#include "gui/Xdotool.h"
+#include "settings/SettingsStore.h"
 
 #include <csignal>
 
@@ -41,10 +45,12 @@ std::optional<WindowPlace> mainWindowPlace()
     const auto ids = juce::StringArray::fromLines (toolOutput ({ "xdotool", "search", "--onlyvisible", "--name", "^" + mainTitle + "$" }).trim());
     if (ids.size() != 1 || ids[0].isEmpty())
         return std::nullopt;
-    juce::StringPairArray shell;
-    for (const auto& line : juce::StringArray::fromLines (toolOutput ({ "xdotool", "getwindowgeometry", "--shell", ids[0] })))
-        shell.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
-    return WindowPlace { ids[0], { shell["X"].getIntValue(), shell["Y"].getIntValue(), shell["WIDTH"].getIntValue(), shell["HEIGHT"].getIntValue() } };
+    // xwininfo's absolute corner: xdotool's geometry counts a window manager's frame in twice.
+    juce::StringPairArray info;
+    for (const auto& line : juce::StringArray::fromLines (toolOutput ({ "xwininfo", "-id", ids[0] })))
+        info.set (line.upToFirstOccurrenceOf (":", false, false).trim(), line.fromFirstOccurrenceOf (":", false, false).trim());
+    return WindowPlace { ids[0], { info["Absolute upper-left X"].getIntValue(), info["Absolute upper-left Y"].getIntValue(),
+                                   info["Width"].getIntValue(), info["Height"].getIntValue() } };
 }
 
 /** The main window once it has kept one place and size for half a second. */
@@ -68,6 +74,34 @@ int processWith (const juce::String& text)
 {
     return toolOutput ({ "pgrep", "-n", "-f", text }).trim().getIntValue();
 }
+
+/** A window manager on the test display while this lives: the one already running, or openbox. */
+class WindowManagerSession
+{
+public:
+    WindowManagerSession()
+    {
+        if (running())
+            return;
+        started = manager.start (juce::StringArray { "openbox", "--sm-disable" }, 0);
+        MessageThread::waitFor ([] { return running(); }, 10000);
+    }
+
+    ~WindowManagerSession()
+    {
+        if (started)
+        {
+            manager.kill();
+            manager.waitForProcessToFinish (5000);
+        }
+    }
+
+    static bool running() { return toolOutput ({ "xprop", "-root", "_NET_SUPPORTING_WM_CHECK" }).contains ("window id"); }
+
+private:
+    juce::ChildProcess manager;
+    bool started = false;
+};
 
 /** An XSETTINGS daemon, as a desktop's settings service runs one: the theme name it publishes is
     what the program reads as the system's dark mode. */
@@ -186,6 +220,98 @@ TEST_F (DesktopProgram, AMissingHelperOrPageShowsItsTextWithoutACrash)
         EXPECT_TRUE (MessageThread::waitFor ([] { return windowsTitled (mainTitle) == 0; }, 10000));
         programs.clear();
     }
+}
+
+TEST_F (DesktopProgram, ClosedByTheWindowManagerDuringAnExportItEndsWithinFiveSeconds)
+{
+    const auto album = temp.file ("Window Manager Album");
+    ASSERT_TRUE (album.createDirectory());
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE (writeLongStereoFile (album.getChildFile ("Track " + juce::String (i) + ".wav"), 180.0, 44100.0, 24));
+    // FLAC with its check: long enough that the close comes in the middle.
+    AppSettings settings;
+    settings.exportFormat = ExportFormat::flac;
+    ASSERT_TRUE (SettingsStore (home.getChildFile (".config")).save (settings));
+
+    // Where the buttons are: the same page, batch and settings in this process.
+    openWindow();
+    MessageThread::call ([this, &album] { window->getMainComponent()->importPaths ({ album.getFullPathName() }); return true; });
+    ASSERT_TRUE (MessageThread::waitFor ([this] { return window->getMainComponent()->getController().hasBatch(); }, 20000));
+    ASSERT_TRUE (waitIdle (120000));
+    const auto analyse = centreInPage ("action-analyze"), preview = centreInPage ("action-preview"), exportAll = centreInPage ("action-export");
+    closeWindow();
+
+    WindowManagerSession manager;
+    ASSERT_TRUE (WindowManagerSession::running());
+    auto& program = start (juce::File (SONALTO_TEST_PROGRAM), { album.getFullPathName() });
+    auto place = settledMainWindowPlace (20000);
+    ASSERT_TRUE (place.has_value());
+    EXPECT_EQ (place->bounds.getWidth(), 672) << "the start size under a window manager";
+    EXPECT_EQ (place->bounds.getHeight(), 426);
+    const auto pid = processWith (album.getFullPathName());
+    ASSERT_GT (pid, 0);
+
+    // The real pointer: analyse, process the previews once that is done, then export once they are
+    // (a click on a button that is not ready yet does nothing, so the export is asked again).
+    const auto click = [&place] (juce::Point<int> p)
+    {
+        const auto moved = xdotool ({ "mousemove", juce::String (place->bounds.getX() + p.x), juce::String (place->bounds.getY() + p.y) });
+        juce::Thread::sleep (80); // the page sees the pointer arrive before it is pressed
+        return moved && xdotool ({ "click", "1" });
+    };
+    juce::Thread::sleep (1000);
+    ASSERT_TRUE (click (analyse));
+    juce::Thread::sleep (6000);
+    ASSERT_TRUE (click (preview));
+    const auto exportWrites = [&album]
+    {
+        for (const auto& folder : album.findChildFiles (juce::File::findDirectories, false, "*_leveled_*"))
+            if (! folder.findChildFiles (juce::File::findFiles, true).isEmpty())
+                return true;
+        return false;
+    };
+    bool writing = false;
+    for (int attempt = 0; attempt < 60 && ! writing; ++attempt)
+    {
+        juce::Thread::sleep (1000);
+        ASSERT_TRUE (click (exportAll));
+        writing = MessageThread::waitFor (exportWrites, 1000);
+    }
+    screenshot ("window-manager-close-exporting");
+    ASSERT_TRUE (writing) << "the export did not start";
+
+    const auto helper = childProcessesOf (pid);
+    ASSERT_FALSE (helper.empty()) << "the helper runs under the program";
+    std::vector<int> below (helper);
+    for (auto h : helper)
+        for (auto w : childProcessesOf (h))
+            below.push_back (w);
+    ASSERT_GT (below.size(), helper.size()) << "WebKit's processes run under the helper";
+
+    // The window manager's close: _NET_CLOSE_WINDOW to it, WM_DELETE_WINDOW from it to the program.
+    const auto asked = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_EQ (toolOutput ({ "wmctrl", "-i", "-c", place->id }).trim(), "");
+    EXPECT_TRUE (MessageThread::waitFor ([pid] { return ! processIsRunning (pid); }, 5000)) << "the program still runs 5 s after the close";
+    std::cerr << "the program ended " << (juce::Time::getMillisecondCounterHiRes() - asked) << " ms after the window manager's close\n";
+    EXPECT_FALSE (program.isRunning());
+    for (auto p : below)
+        EXPECT_TRUE (MessageThread::waitFor ([p] { return ! processIsRunning (p); }, 5000)) << "still running: " << p;
+
+    // No partial file: whatever the export left is complete, and it was cancelled, not finished.
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    int complete = 0;
+    for (const auto& folder : album.findChildFiles (juce::File::findDirectories, false, "*_leveled_*"))
+        for (const auto& f : folder.findChildFiles (juce::File::findFiles, true))
+        {
+            if (f.hasFileExtension ("csv"))
+                continue;
+            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (f));
+            ASSERT_NE (reader, nullptr) << "an unreadable leftover: " << f.getFullPathName();
+            EXPECT_EQ (reader->lengthInSamples, (juce::int64) (180.0 * 44100.0)) << "a partial file: " << f.getFullPathName();
+            ++complete;
+        }
+    EXPECT_LT (complete, 12);
 }
 
 TEST_F (DesktopProgram, TheThemeFollowsARealSwitchOfTheSystemsTheme)
