@@ -30,6 +30,26 @@ juce::AudioFormatReader* withoutMp3DelayAndPadding (juce::AudioFormatReader* rea
     return new juce::AudioSubsectionReader (reader, span->skip, span->length, true);
 }
 
+// JUCE's WAV and AIFF readers read as many whole frames as fit in a buffer of 5 760 bytes: a frame
+// larger than that (a sample size of 0xffff read as 4 294 967 295 bits, or thousands of channels)
+// makes them read nothing and loop for ever.
+constexpr juce::int64 juceReadBufferBytes = 480 * 3 * 4;
+
+// A WAV format chunk whose frame would not fit that buffer is refused before JUCE reads it: its
+// reader also walks the claimed channels against the channel mask, in time that grows with the
+// square of their number (a 320-byte file claiming 26 112 channels took 250 ms under the fuzzer).
+bool formatFits (juce::InputStream& in, juce::int64 chunkSize)
+{
+    if (chunkSize < 16)
+        return true; // JUCE refuses it itself
+    in.skipNextBytes (2); // the format tag
+    const auto channels = (juce::int64) (juce::uint16) in.readShort();
+    in.skipNextBytes (8); // the sample rate and bytes per second
+    in.skipNextBytes (2); // the block size
+    const auto bits = (juce::int64) (juce::uint16) in.readShort();
+    return channels * ((bits + 7) / 8) <= juceReadBufferBytes;
+}
+
 // JUCE's AIFF reader loops over as many comments or markers as their chunk's count claims (up to
 // 65 535), reading each from wherever the stream is, so 39 bytes can keep it busy for seconds.
 // Each entry takes at least 8 bytes (comment: time, marker, text length; marker: id, position,
@@ -66,6 +86,8 @@ bool chunksFit (juce::InputStream& in)
             return false;
         if (bigEndian && (name == "COMT" || name == "MARK") && ! entriesFit (in, size))
             return false;
+        if (! bigEndian && name == "fmt " && ! formatFits (in, size))
+            return false;
         position += 8 + size + (size & 1);
     }
     return true;
@@ -81,10 +103,6 @@ juce::int64 bytesPerFrame (const juce::AudioFormatReader& r)
     return (juce::int64) r.numChannels * (((juce::int64) r.bitsPerSample + 7) / 8);
 }
 
-// JUCE's WAV and AIFF readers read as many whole frames as fit in a buffer of 5 760 bytes: a frame
-// larger than that (a sample size of 0xffff read as 4 294 967 295 bits, or thousands of channels)
-// makes them read nothing and loop for ever.
-constexpr juce::int64 juceReadBufferBytes = 480 * 3 * 4;
 
 // JUCE's AIFF reader divides by its bytes per frame, which samples under 8 bits make 0; no reader
 // here handles such samples.
