@@ -6,13 +6,17 @@
 //     page animates its frames; goal 60 frames per second;
 //  3. scrolling a checked 1000-entry batch from top to bottom and back, a step each frame, at the
 //     window's start size and at 1440 x 900; goal 60 frames per second. The same scroll over a plain
-//     list of the rows' texts (no waveforms, bars or controls) is printed beside it for comparison.
-// Figures are printed; the run fails when a goal is missed.
+//     list of the rows' texts (no waveforms, bars or controls) is printed beside it for comparison,
+//     and for both what a frame costs in thread time (see frameBudget.ts), which the machine's load
+//     changes far less than the frame rate.
+// Figures are printed with the machine's load average; the run fails when a goal is missed.
 import { afterAll, beforeAll, expect, it } from "vitest";
 import type { Browser } from "playwright-core";
 import { LARGE, SMALL, launchBrowser, openPage } from "../tests/browser/harness";
 import { buildScenario, scenarioState } from "../tests/fixtures/scenarios";
 import { makeEntryObject } from "../tests/fixtures/nativeModel";
+import { loadavg } from "node:os";
+import { withFrameBudget } from "./frameBudget";
 
 let browser: Browser;
 beforeAll(async () => { browser = await launchBrowser(); });
@@ -146,7 +150,7 @@ it.each([SMALL, LARGE])("scrolls a 1000-file batch at 60 fps ($width x $height)"
       frames: frames.length,
     };
   }, selector);
-  const page1 = await scroll('[data-testid="table-scroller"]');
+  const page1 = await withFrameBudget(browser, page, () => scroll('[data-testid="table-scroller"]'));
   // The comparison: the same rows' texts as a plain list in a scroller of the same size.
   await page.evaluate(() => {
     const el = document.querySelector('[data-testid="table-scroller"]') as HTMLElement;
@@ -159,13 +163,16 @@ it.each([SMALL, LARGE])("scrolls a 1000-file batch at 60 fps ($width x $height)"
     plain.innerHTML = lines.join("");
     document.body.appendChild(plain);
   });
-  const plain = await scroll("#plain-list");
+  const plain = await withFrameBudget(browser, page, () => scroll("#plain-list"));
   const result = {
     viewport: `${viewport.width}x${viewport.height}`,
     fps: +page1.fps.toFixed(1), framesOver20ms: page1.framesOver20ms, worstFrameMs: +page1.worstFrameMs.toFixed(1),
     plainListFps: +plain.fps.toFixed(1),
+    load: loadavg().map((l) => +l.toFixed(1)),
   };
   console.log("scrolling 1000 files:", JSON.stringify(result));
+  console.log("  per frame, table:", JSON.stringify(page1.budget));
+  console.log("  per frame, plain list:", JSON.stringify(plain.budget));
   expect(result.fps).toBeGreaterThanOrEqual(58);
   await page.close();
 });

@@ -10,7 +10,7 @@ import { batchActions } from "../state/actions";
 import { togglePlayback } from "../state/audition";
 import type { SortKey } from "../state/store";
 
-const OVERSCAN = 6;
+const OVERSCAN = 4;
 
 /** Rows [first, last) to render for a viewport. */
 export function visibleRange(scrollTop: number, viewport: number, count: number): [number, number] {
@@ -110,7 +110,8 @@ export function BatchTable() {
   const selectedId = store.selectedId.value;
   const stale = store.entriesStale.value;
   const scroller = useRef<HTMLDivElement>(null);
-  const [scrollTop, setScrollTop] = useState(0);
+  // The first row in view, not the scroll offset: the table re-renders only when a row enters or leaves.
+  const [topRow, setTopRow] = useState(0);
   const [viewport, setViewport] = useState(400);
   const orderRef = useRef(order);
   orderRef.current = order;
@@ -131,7 +132,7 @@ export function BatchTable() {
     frame.current = requestAnimationFrame(() => {
       frame.current = 0;
       const el = scroller.current;
-      if (el) setScrollTop(el.scrollTop);
+      if (el) setTopRow(Math.floor(el.scrollTop / ROW_HEIGHT));
     });
   };
   useEffect(() => () => cancelAnimationFrame(frame.current), []);
@@ -148,7 +149,7 @@ export function BatchTable() {
     const top = position * ROW_HEIGHT;
     if (top < el.scrollTop) el.scrollTop = top;
     else if (top + ROW_HEIGHT > el.scrollTop + el.clientHeight) el.scrollTop = top + ROW_HEIGHT - el.clientHeight;
-    setScrollTop(el.scrollTop);
+    setTopRow(Math.floor(el.scrollTop / ROW_HEIGHT));
     store.selectedId.value = String(index);
     requestAnimationFrame(() => {
       const row = el.querySelector<HTMLElement>(`[data-testid="row-${index}"]`);
@@ -200,7 +201,8 @@ export function BatchTable() {
 
   if (rows.length === 0) return <EmptyState />;
 
-  const [first, last] = visibleRange(scrollTop, viewport, order.length);
+  // The row in view at the bottom may be cut: one row more than the offset's rounding hides.
+  const [first, last] = visibleRange(topRow * ROW_HEIGHT, viewport + ROW_HEIGHT, order.length);
   const selectedPosition = selectedId === null ? -1 : order.indexOf(Number(selectedId));
   const focusPosition = selectedPosition >= 0 ? selectedPosition : 0;
   const filtered = store.attentionOnly.value;

@@ -145,7 +145,7 @@ export const EntryRowView = memo(function EntryRowView(props: {
       data-testid={`row-${entry.id}`}
       data-status={entry.status}
       data-outcome={outcome.kind}
-      style={{ transform: `translateY(${props.position * ROW_HEIGHT}px)` }}
+      style={{ top: `${props.position * ROW_HEIGHT}px` }}
       onPointerDown={() => props.onSelect(entry.id)}
       onFocus={(e) => { if (e.target === e.currentTarget) props.onSelect(entry.id); }}
       onKeyDown={(e) => props.onKeyDown(e, entry.id)}
@@ -161,7 +161,6 @@ export const EntryRowView = memo(function EntryRowView(props: {
       <div class="cell wavecell" role="gridcell">
         <Waveform
           peaks={entry.waveform}
-          theme={store.theme.value}
           dimmed={inactive || entry.status === "pending"}
           label={w.position(name)}
           position={mine ? transport.position : null}

@@ -1,51 +1,27 @@
 // The waveform overview of one entry, which doubles as its position bar: a click or a drag seeks,
 // and Up and Down move by 5 % (Home and End to the ends).
 import { useRef } from "preact/hooks";
-import { resamplePeaks } from "../lib/waveform";
-import { THEME_TOKENS } from "../lib/theme";
-import type { UiThemeWord } from "../native/protocol";
+import { waveformPath } from "../lib/waveform";
 
-// Each overview is drawn once per theme into a small bitmap and shown as an image that stretches to
-// its cell. A canvas per row made every scrolled frame re-layer the table (a third of the frame
-// rate on a long batch in a software-painted view); images paint with their row.
-const IMAGE_WIDTH = 320;
-const IMAGE_HEIGHT = 34;
-const images = new WeakMap<Float32Array, Map<string, string>>();
+// Each overview is one SVG path, built once per entry and stretched to its cell; its colours come
+// from the theme's tokens through CSS. A canvas per row made every scrolled frame re-layer the
+// table, and a bitmap per row cost a PNG encoding each time a row first came into view.
+const PATH_WIDTH = 320;
+const PATH_HEIGHT = 34;
+const paths = new WeakMap<Float32Array, string>();
 
-function waveformImage(peaks: Float32Array | null, theme: UiThemeWord, dimmed: boolean): string | null {
-  if (!peaks || peaks.length === 0 || typeof document === "undefined") return null;
-  const key = `${theme}${dimmed ? ":dim" : ""}`;
-  let byKey = images.get(peaks);
-  const cached = byKey?.get(key);
-  if (cached) return cached;
-  const ratio = Math.min(2, window.devicePixelRatio || 1);
-  const canvas = document.createElement("canvas");
-  canvas.width = IMAGE_WIDTH * ratio;
-  canvas.height = IMAGE_HEIGHT * ratio;
-  const ctx = canvas.getContext("2d");
-  if (!ctx) return null;
-  ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
-  const tokens = THEME_TOKENS[theme];
-  const mid = IMAGE_HEIGHT / 2;
-  ctx.fillStyle = tokens.border;
-  ctx.fillRect(0, Math.floor(mid), IMAGE_WIDTH, 1);
-  const columns = IMAGE_WIDTH / 2;
-  const bars = resamplePeaks(peaks, columns);
-  ctx.fillStyle = dimmed ? tokens.textMuted : tokens.accent;
-  ctx.globalAlpha = dimmed ? 0.55 : 0.9;
-  for (let i = 0; i < columns; i++) {
-    const h = Math.max(1, bars[i] * (IMAGE_HEIGHT - 2));
-    ctx.fillRect(i * 2, mid - h / 2, 1.4, h);
+function pathOf(peaks: Float32Array | null): string | null {
+  if (!peaks || peaks.length === 0) return null;
+  let d = paths.get(peaks);
+  if (d === undefined) {
+    d = waveformPath(peaks, PATH_WIDTH / 2, PATH_HEIGHT);
+    paths.set(peaks, d);
   }
-  const url = canvas.toDataURL("image/png");
-  if (!byKey) { byKey = new Map(); images.set(peaks, byKey); }
-  byKey.set(key, url);
-  return url;
+  return d;
 }
 
 export function Waveform(props: {
   peaks: Float32Array | null;
-  theme: UiThemeWord;
   dimmed: boolean;
   label: string;
   /** 0 … 1 while this entry is the one loaded for audition, otherwise null. */
@@ -54,7 +30,7 @@ export function Waveform(props: {
   onSeek: (position: number) => void;
 }) {
   const dragging = useRef(false);
-  const image = waveformImage(props.peaks, props.theme, props.dimmed);
+  const d = pathOf(props.peaks);
 
   const fractionAt = (event: PointerEvent) => {
     const rect = (event.currentTarget as HTMLElement).getBoundingClientRect();
@@ -85,7 +61,7 @@ export function Waveform(props: {
   const percent = Math.round((props.position ?? 0) * 100);
   return (
     <div
-      class={`wave ${props.canSeek ? "seekable" : ""}`}
+      class={`wave ${props.canSeek ? "seekable" : ""} ${props.dimmed ? "dimmed" : ""}`}
       role="slider"
       tabIndex={-1}
       data-cell={props.canSeek ? "" : undefined}
@@ -102,7 +78,12 @@ export function Waveform(props: {
       onPointerCancel={onPointerUp}
       onKeyDown={onKeyDown}
     >
-      {image ? <img class="wave-img" src={image} alt="" aria-hidden="true" draggable={false} /> : <span class="wave-line" aria-hidden="true" />}
+      <span class="wave-line" aria-hidden="true" />
+      {d && (
+        <svg class="wave-img" viewBox={`0 0 ${PATH_WIDTH} ${PATH_HEIGHT}`} preserveAspectRatio="none" aria-hidden="true" focusable="false">
+          <path d={d} />
+        </svg>
+      )}
       {props.position !== null && (
         <>
           <div class="played" style={{ width: `${props.position * 100}%` }} aria-hidden="true" />

@@ -27,3 +27,18 @@ export function resamplePeaks(peaks: Float32Array, columns: number): Float32Arra
   }
   return out;
 }
+
+/**
+    The overview as SVG path data of `columns` bars, two units apart and centred on height / 2, each
+    at least one unit tall: the largest peak of its slice, scaled to the height less a unit's margin.
+*/
+export function waveformPath(peaks: Float32Array, columns: number, height: number): string {
+  const bars = resamplePeaks(peaks, columns);
+  const mid = height / 2;
+  const parts: string[] = [];
+  for (let i = 0; i < bars.length; i++) {
+    const h = Math.max(1, bars[i] * (height - 2));
+    parts.push(`M${i * 2} ${+(mid - h / 2).toFixed(2)}h1.4v${+h.toFixed(2)}h-1.4z`);
+  }
+  return parts.join("");
+}

@@ -17,12 +17,16 @@ const text = (page: Page, testId: string) => page.getByTestId(testId).first().in
 const audible = (e: EntryObject) => !e.isSilentTrack;
 
 /** Every row of the small album is in the table, showing its entry's level, gain, status and result. */
+/** Only the rows in view (and a few either side) are in the document: scrolls the row there. */
+async function showRow(page: Page, id: string): Promise<void> {
+  await page.getByTestId("table-scroller").evaluate((el, top) => { el.scrollTop = top; }, Number(id) * 48);
+  await page.getByTestId(`row-${id}`).waitFor({ state: "attached", timeout: 5000 });
+}
+
 async function checkRows(page: Page, doc: StateDocument, l: Language): Promise<void> {
   expect(await page.getByTestId("batch-table").getAttribute("aria-rowcount")).toBe(String(doc.entries.length + 1));
   for (const e of doc.entries) {
-    // Only the rows in view are in the document: bring each one there first.
-    await page.getByTestId("table-scroller").evaluate((el, top) => { el.scrollTop = top; }, Number(e.id) * 48);
-    await page.getByTestId(`row-${e.id}`).waitFor({ state: "attached", timeout: 5000 });
+    await showRow(page, e.id);
     expect(await text(page, `status-${e.id}`), e.relativePath).toBe(statusLabel(e, l, doc.jobKind));
     // The reason line keeps the planner's reason after the check, beside the check's verdict.
     const message = await text(page, `message-${e.id}`);
@@ -73,12 +77,15 @@ const CHECKS: Record<ScenarioName, Check> = {
     const silent = doc.entries.find((e) => e.isSilentTrack)!;
     expect(silent).toBeDefined();
     await checkRows(page, doc, l);
+    await showRow(page, silent.id);
     expect(await page.getByTestId(`use-${silent.id}`).isDisabled()).toBe(true);
     expect(await page.getByTestId(`offset-${silent.id}`).isDisabled()).toBe(true);
     expect(await page.getByTestId("action-preview").isEnabled()).toBe(true);
     expect(await page.getByTestId("action-preview").getAttribute("class")).toContain("primary");
     expect(await page.getByTestId("action-export").isDisabled()).toBe(true);
-    expect(await page.getByTestId(`play-after-${doc.entries.find(audible)!.id}`).isDisabled()).toBe(true);
+    const first = doc.entries.find(audible)!;
+    await showRow(page, first.id);
+    expect(await page.getByTestId(`play-after-${first.id}`).isDisabled()).toBe(true);
     // Said on the page: the check writes nothing, and export waits for it.
     expect(await text(page, "step-hint")).toMatch(l === "en" ? /writes nothing.*Export waits/ : /不写入.*导出需先预检/);
     expect(await page.getByTestId("status-bar").getAttribute("class")).toContain("level-idle");
@@ -91,7 +98,10 @@ const CHECKS: Record<ScenarioName, Check> = {
     expect(await page.getByTestId("action-export").isEnabled()).toBe(true);
     expect(await page.getByTestId("action-export").getAttribute("class")).toContain("primary");
     expect(await text(page, "step-hint")).toMatch(l === "en" ? /nothing is written yet/ : /尚未写入/);
-    for (const e of done) expect(await page.getByTestId(`play-after-${e.id}`).isEnabled(), e.relativePath).toBe(true);
+    for (const e of done) {
+      await showRow(page, e.id);
+      expect(await page.getByTestId(`play-after-${e.id}`).isEnabled(), e.relativePath).toBe(true);
+    }
   },
   exporting: async (page, doc, l) => {
     expect(doc.entries.some((e) => e.exported)).toBe(true);

@@ -4,12 +4,13 @@ import { ROW_HEIGHT } from "../../src/components/EntryRowView";
 import { largeWindowSize } from "../../src/lib/windowSize";
 
 describe("rows in view", () => {
+  // The rows that meet the viewport and four either side.
   it.each([
-    [0, 300, 1000, [0, 13]],
-    [ROW_HEIGHT * 500, 300, 1000, [494, 513]],
-    [ROW_HEIGHT * 998, 300, 1000, [992, 1000]],
+    [0, 300, 1000, [0, 11]],
+    [ROW_HEIGHT * 500, 300, 1000, [496, 511]],
+    [ROW_HEIGHT * 998, 300, 1000, [994, 1000]],
     [0, 300, 3, [0, 3]],
-    [0, 0, 1000, [0, 7]],
+    [0, 0, 1000, [0, 5]],
     [0, 300, 0, [0, 0]],
   ])("scrolled to %d with %d px in view of %d rows renders %j", (top, viewport, count, range) => {
     expect(visibleRange(top, viewport, count)).toEqual(range);
