@@ -151,7 +151,7 @@ void measure (juce::AudioFormatReader& reader, const AnalysisOptions& options, L
     // tone under -99 dBFS) are silence too: there is nothing to level, and nothing failed.
     if (! hasLevel (m.rmsDbfs))
     {
-        m.failure = MeasurementFailure::silent;
+        m.failure = MeasurementFailure::noLevel;
         return;
     }
     m.valid = true;

@@ -297,6 +297,8 @@ void applyMeasurement (FileEntry& e, const LevelMeasurement& m, const AppSetting
         e.predictedPeakDb = m.peakDb;
         e.resetChecks();
         e.isSilentTrack = silent;
+        // A valid measurement without a level is silence of the same kind as a level under the floor.
+        e.silenceReason = ! silent ? MeasurementFailure::none : m.valid ? MeasurementFailure::noLevel : m.failure;
         e.status = silent ? EntryStatus::skipped : EntryStatus::failed;
         e.statusMessage = silent ? tr (Words::silentTrack) : measurementFailureText (m.failure);
         return;

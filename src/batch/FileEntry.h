@@ -3,6 +3,7 @@
 #include "batch/EntryStatus.h"
 #include "batch/LevelCheck.h"
 #include "batch/LevelFloor.h"
+#include "batch/MeasurementFailure.h"
 #include "batch/SourceStamp.h"
 
 #include <juce_core/juce_core.h>
@@ -33,7 +34,8 @@ struct FileEntry
     juce::String outputPath;             // full path of the exported file
     EntryStatus status = EntryStatus::pending;
     juce::String statusMessage;          // already in the UI language
-    bool isSilentTrack = false;          // nothing above the silence threshold
+    bool isSilentTrack = false;          // nothing to level: see silenceReason
+    MeasurementFailure silenceReason = MeasurementFailure::none; // what made a silent track silent, else none
     juce::String targetLabel;            // the target the entry was planned for, e.g. "-23.0 LUFS"
     std::vector<float> waveformPeaks;    // overview copied from the measurement, 0..1
     SourceStamp measuredSource;          // the source as it was measured: a later change fails the entry

@@ -10,7 +10,7 @@ enum class MeasurementFailure
     noSamples,
     cancelled,
     readFailed,
-    silent,            // nothing above the silence threshold, or a level that is no level
+    silent,            // no sample peak at or above the silence threshold
     invalidSampleRate,
     emptyBuffer,
     belowAbsoluteGate, // no loudness block above -70 LKFS
@@ -20,12 +20,13 @@ enum class MeasurementFailure
     permissionDenied,
     truncated,         // the file ends before the length its header gives
     changedWhileRead,  // replaced, truncated or rewritten while it was read
-    changedSinceMeasured
+    changedSinceMeasured,
+    noLevel            // active samples whose level is under the floor (-100): nothing to level
 };
 
 /** Whether the failure says the audio is silence (nothing to level) rather than a fault. */
 constexpr bool isSilence (MeasurementFailure failure) noexcept
 {
     return failure == MeasurementFailure::silent || failure == MeasurementFailure::belowAbsoluteGate
-        || failure == MeasurementFailure::belowRelativeGate;
+        || failure == MeasurementFailure::belowRelativeGate || failure == MeasurementFailure::noLevel;
 }

@@ -45,6 +45,7 @@ struct EntryKeys
     const juce::Identifier loudnessRangeLu { "loudnessRangeLu" };
     const juce::Identifier maxMomentaryLufs { "maxMomentaryLufs" };
     const juce::Identifier maxShortTermLufs { "maxShortTermLufs" };
+    const juce::Identifier silenceReason { "silenceReason" };
 };
 
 const EntryKeys& keys()
@@ -127,5 +128,7 @@ juce::var makeEntryObject (const FileEntry& entry, int index, bool withWaveform)
     o->setProperty (keys().loudnessRangeLu, entry.loudnessRangeLu);
     o->setProperty (keys().maxMomentaryLufs, entry.maxMomentaryLufs);
     o->setProperty (keys().maxShortTermLufs, entry.maxShortTermLufs);
+    // After those: what made a silent track silent, "" for any other entry.
+    o->setProperty (keys().silenceReason, entry.isSilentTrack ? silenceReasonWord (entry.silenceReason) : juce::String());
     return o.get();
 }

@@ -19,6 +19,18 @@ juce::String entryStatusWord (EntryStatus status)
     return wordAt (words, (int) status, "pending");
 }
 
+juce::String silenceReasonWord (MeasurementFailure failure)
+{
+    switch (failure)
+    {
+        case MeasurementFailure::silent: return "threshold";
+        case MeasurementFailure::belowAbsoluteGate: return "absoluteGate";
+        case MeasurementFailure::belowRelativeGate: return "relativeGate";
+        case MeasurementFailure::noLevel: return "noLevel";
+        default: return {};
+    }
+}
+
 juce::String statusLevelWord (StatusLevel level)
 {
     static constexpr std::array<const char*, 4> words { "idle", "busy", "warning", "error" };

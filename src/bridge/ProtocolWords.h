@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/EntryStatus.h"
+#include "batch/MeasurementFailure.h"
 #include "controller/JobKind.h"
 #include "controller/StatusLevel.h"
 #include "settings/SettingsChoices.h"
@@ -12,6 +13,7 @@
 // unknown word on the wire. Pure functions, callable from any thread.
 
 juce::String entryStatusWord (EntryStatus);   // "pending" … "failed"; other: "pending"
+juce::String silenceReasonWord (MeasurementFailure); // "threshold", "absoluteGate", "relativeGate", "noLevel"; other: ""
 juce::String statusLevelWord (StatusLevel);   // "busy", "warning", "error"; other: "idle"
 juce::String jobKindWord (JobKind);           // "import", "analyze", "preview", "export"; other: "none"
 juce::String targetModeWord (TargetMode);     // "rms", "lufs"; other: "rms"

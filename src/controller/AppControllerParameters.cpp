@@ -94,6 +94,7 @@ void AppController::invalidateMeasurements (bool silenceMayChange)
         if ((e.isSilentTrack && ! silenceMayChange) || e.status == EntryStatus::processing)
             continue;
         e.isSilentTrack = false;
+        e.silenceReason = MeasurementFailure::none;
         e.status = EntryStatus::pending;
         e.statusMessage.clear();
         e.planReason.clear();

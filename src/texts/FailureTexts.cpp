@@ -36,6 +36,7 @@ juce::String measurementFailureText (MeasurementFailure failure)
         case MeasurementFailure::truncated: return "File ends before the length its header gives";
         case MeasurementFailure::changedWhileRead: return "File changed while it was being read";
         case MeasurementFailure::changedSinceMeasured: return "File changed since it was measured";
+        case MeasurementFailure::noLevel: return "No level above -100 dBFS";
         case MeasurementFailure::none:
         default: return {};
     }

@@ -204,12 +204,14 @@ TEST_F (FileAnalysisTest, SilenceAndTheThreshold)
             const auto m = measure (temp.file (name), o);
             EXPECT_FALSE (m.valid);
             EXPECT_TRUE (m.silent()) << name;
+            EXPECT_EQ (m.failure, MeasurementFailure::silent) << name;
             EXPECT_EQ (measurementFailureText (m.failure), "No active audio above silence threshold");
         }
     }
 
     // At or below -100 the threshold is 0 and every sample is active: a level that is no level
-    // (zeros; a tone whose RMS is -99.5 dBFS) is silence all the same, never a failure.
+    // (zeros; a tone whose RMS is -99.5 dBFS) is silence all the same, never a failure, and says
+    // so rather than naming a threshold that everything passed.
     ASSERT_TRUE (writeAudioFile (temp.file ("faint.wav"), sine (1, 44100, 1.0, 1000.0, std::sqrt (2.0) * std::pow (10.0, -99.5 / 20.0)),
                                  44100, 32));
     auto o = rms();
@@ -221,7 +223,8 @@ TEST_F (FileAnalysisTest, SilenceAndTheThreshold)
             const auto m = measure (temp.file (name), o);
             EXPECT_FALSE (m.valid) << name << " " << threshold;
             EXPECT_TRUE (m.silent()) << name << " " << threshold;
-            EXPECT_EQ (measurementFailureText (m.failure), "No active audio above silence threshold") << name;
+            EXPECT_EQ (m.failure, MeasurementFailure::noLevel) << name << " " << threshold;
+            EXPECT_EQ (measurementFailureText (m.failure), "No level above -100 dBFS") << name;
         }
         const auto quiet = measure (temp.file ("quiet.wav"), o);
         EXPECT_TRUE (quiet.valid);
@@ -231,6 +234,18 @@ TEST_F (FileAnalysisTest, SilenceAndTheThreshold)
     const auto lufsZeros = measure (temp.file ("zeros.wav"), o);
     EXPECT_TRUE (lufsZeros.silent());
     EXPECT_EQ (measurementFailureText (lufsZeros.failure), "No audio above LUFS absolute gate (-70 LKFS)");
+
+    // A lone click at -40 dBFS passes the -60 dBFS threshold, yet no loudness block reaches the gate:
+    // in loudness mode the gate, not the threshold, makes it silent.
+    auto click = silence (1, 88200);
+    click[0][44100] = 0.01f;
+    ASSERT_TRUE (writeAudioFile (temp.file ("click.wav"), click, 44100, 24));
+    AnalysisOptions lufs;
+    lufs.mode = TargetMode::lufs;
+    const auto gated = measure (temp.file ("click.wav"), lufs);
+    EXPECT_TRUE (gated.silent());
+    EXPECT_EQ (gated.failure, MeasurementFailure::belowAbsoluteGate);
+    EXPECT_NEAR (gated.peakDb, -40.0, 0.01);
 }
 
 TEST_F (FileAnalysisTest, TheTruePeakIsNeverBelowTheSamplePeak)

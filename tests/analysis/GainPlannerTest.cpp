@@ -479,6 +479,31 @@ TEST_F (GainPlannerTest, AValidMeasurementWithoutALevelGetsNoProvisionalPlan)
             EXPECT_TRUE (batch[0].isSilentTrack);
             EXPECT_EQ (batch[0].status, EntryStatus::skipped);
             EXPECT_EQ (batch[0].statusMessage, "Silent track");
+            EXPECT_EQ (batch[0].silenceReason, MeasurementFailure::noLevel);
             EXPECT_FALSE (isPlannable (batch[0], s));
         }
+}
+
+// The page says what made a track silent: the threshold, a loudness gate, or a level under the floor.
+TEST_F (GainPlannerTest, ASilentTrackKeepsWhatMadeItSilent)
+{
+    const std::pair<MeasurementFailure, MeasurementFailure> cases[] = {
+        { MeasurementFailure::silent, MeasurementFailure::silent },
+        { MeasurementFailure::belowAbsoluteGate, MeasurementFailure::belowAbsoluteGate },
+        { MeasurementFailure::belowRelativeGate, MeasurementFailure::belowRelativeGate },
+        { MeasurementFailure::noLevel, MeasurementFailure::noLevel },
+        { MeasurementFailure::readFailed, MeasurementFailure::none },
+    };
+    for (const auto& [failure, reason] : cases)
+    {
+        SCOPED_TRACE ((int) failure);
+        LevelMeasurement m;
+        m.failure = failure;
+        m.peakDb = -30.0;
+        FileEntry e;
+        e.silenceReason = MeasurementFailure::belowRelativeGate; // left from an earlier measurement
+        applyMeasurement (e, m, lufsSettings(), "-23.0 LUFS");
+        EXPECT_EQ (e.isSilentTrack, reason != MeasurementFailure::none);
+        EXPECT_EQ (e.silenceReason, reason);
+    }
 }

@@ -80,7 +80,7 @@ TEST (EntryObject, OptionalKeysAppearOnlyWhenTheyHoldSomething)
         if (c.waveformKey)
             expected.push_back ("waveformPeaks64");
         expected.push_back ("planReason"); // added after the fixed keys, always present
-        for (const auto& k : words ("loudnessRangeLu maxMomentaryLufs maxShortTermLufs"))
+        for (const auto& k : words ("loudnessRangeLu maxMomentaryLufs maxShortTermLufs silenceReason"))
             expected.push_back (k);
         EXPECT_EQ (keysOf (makeEntryObject (e, 3, c.withWaveform)), expected) << c.optional;
     }
@@ -99,6 +99,27 @@ TEST (EntryObject, IdIsTheDecimalIndexAndValuesKeepTheirTypes)
     EXPECT_TRUE (o["excluded"].isBool());
     EXPECT_EQ (o["status"].toString(), "failed");
     EXPECT_TRUE (o["planReason"].isString());
+}
+
+TEST (EntryObject, SilenceReasonNamesWhatMadeATrackSilent)
+{
+    const std::tuple<bool, MeasurementFailure, const char*> cases[] = {
+        { true, MeasurementFailure::silent, "threshold" },
+        { true, MeasurementFailure::belowAbsoluteGate, "absoluteGate" },
+        { true, MeasurementFailure::belowRelativeGate, "relativeGate" },
+        { true, MeasurementFailure::noLevel, "noLevel" },
+        { true, MeasurementFailure::readFailed, "" }, // not a kind of silence: no word for it
+        { false, MeasurementFailure::silent, "" },     // no longer silent: the reason is not sent
+    };
+    for (const auto& [silent, reason, word] : cases)
+    {
+        FileEntry e;
+        e.isSilentTrack = silent;
+        e.silenceReason = reason;
+        const auto o = makeEntryObject (e, 0, false);
+        EXPECT_TRUE (o["silenceReason"].isString());
+        EXPECT_EQ (o["silenceReason"].toString(), word) << (int) reason;
+    }
 }
 
 TEST (EntryObject, LevelCheckObjectLeavesTheOkFlagOut)

@@ -102,6 +102,7 @@ std::vector<FileEntry> fixedEntries()
     silent.status = EntryStatus::skipped;
     silent.statusMessage = juce::String::fromUTF8 ("\xe9\x9d\x99\xe9\x9f\xb3\xe8\xbd\xa8\xe9\x81\x93");
     silent.isSilentTrack = true;
+    silent.silenceReason = MeasurementFailure::silent;
     silent.targetLabel = "-23.1 LUFS";
     silent.waveformPeaks = { 0.01f }; // held back by the filter below
     return { exported, silent };
@@ -223,7 +224,8 @@ const char* const expectedDocument = R"({
       "planReason": "Gain pulled back to peak ceiling",
       "loudnessRangeLu": 7.25,
       "maxMomentaryLufs": -14.5,
-      "maxShortTermLufs": -18.75
+      "maxShortTermLufs": -18.75,
+      "silenceReason": ""
     },
     {
       "id": "1",
@@ -246,7 +248,8 @@ const char* const expectedDocument = R"({
       "planReason": "",
       "loudnessRangeLu": 0.0,
       "maxMomentaryLufs": -100.0,
-      "maxShortTermLufs": -100.0
+      "maxShortTermLufs": -100.0,
+      "silenceReason": "threshold"
     }
   ]
 })";

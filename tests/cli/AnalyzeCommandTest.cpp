@@ -100,11 +100,12 @@ TEST_F (AnalyzeCommandTest, RmsThresholdAndSamplePeakOptions)
     EXPECT_FALSE ((bool) tone["asLufs"]);
     EXPECT_NEAR ((double) tone["rmsDbfs"], -23.01, 0.02);
     EXPECT_EQ ((double) tone["peakDb"], (double) tone["samplePeakDb"]);
-    // At -100 every sample is active, yet zeros have no level: silence, by the one no-level rule.
+    // At -100 every sample is active, yet zeros have no level: silence, by the one no-level rule,
+    // and said as such rather than as a threshold that every sample passed.
     const auto silent = lineAt (run.out, 1);
     EXPECT_TRUE ((bool) silent["silent"]);
     EXPECT_FALSE ((bool) silent["valid"]);
-    EXPECT_EQ (silent["message"].toString(), "No active audio above silence threshold");
+    EXPECT_EQ (silent["message"].toString(), "No level above -100 dBFS");
 }
 
 TEST_F (AnalyzeCommandTest, TableListsEveryFileAndExitsZeroWhenAllAreValid)

@@ -1,7 +1,7 @@
 // What a row says about its file: the status chip's word and colour, judged by the outcome once the
 // file has been checked (on target, off target, failed) rather than by the job that ran last, and
 // the reason line beside it, which keeps the planner's reason after the check.
-import type { EntryObject, JobKindWord, LevelCheckObject } from "../native/protocol";
+import type { EntryObject, JobKindWord, LevelCheckObject, SilenceReasonWord } from "../native/protocol";
 import { fixed1, formatDeviation } from "./format";
 import type { Words } from "./i18n";
 
@@ -21,6 +21,7 @@ export interface RowOutcome {
 
 export type OutcomeEntry = Pick<EntryObject, "status" | "isSilentTrack" | "excluded" | "statusMessage" | "processed" | "exported"> & {
   planReason?: string;
+  silenceReason?: SilenceReasonWord;
   measuredLufsApproximate?: boolean;
 };
 
@@ -84,10 +85,21 @@ function joined(...parts: Array<string | undefined>): string {
   return seen.join(JOIN);
 }
 
+/** What made the track silent, as the native side decided it: the threshold is one rule of several. */
+function silentReason(w: Words, reason: SilenceReasonWord | undefined, silenceThresholdDbfs: number): string {
+  switch (reason) {
+    case "threshold": return w.silentReason(fixed1(silenceThresholdDbfs));
+    case "absoluteGate": return w.silentGateReason;
+    case "relativeGate": return w.silentRelativeGateReason;
+    case "noLevel": return w.silentNoLevelReason;
+    default: return w.silentOtherReason;
+  }
+}
+
 function reasonOf(w: Words, kind: OutcomeKind, entry: OutcomeEntry, silenceThresholdDbfs: number): string {
   const plan = joined(entry.planReason, entry.measuredLufsApproximate ? w.ungatedNote : undefined);
   switch (kind) {
-    case "silent": return w.silentReason(fixed1(silenceThresholdDbfs));
+    case "silent": return silentReason(w, entry.silenceReason, silenceThresholdDbfs);
     case "excluded": return w.excludedReason;
     case "failed": return joined(entry.statusMessage, w.failedReason);
     case "working": return plan;

@@ -91,7 +91,13 @@ export interface EntryObject {
   /** Loudness mode: the loudest 400 ms and 3 s, LUFS; -100 when none (RMS mode, or too short). */
   maxMomentaryLufs: number;
   maxShortTermLufs: number;
+  /** What made a silent track silent; "" for every other entry (and from a native side without it). */
+  silenceReason?: SilenceReasonWord;
 }
+
+/** The sample peak under the silence threshold; no loudness block above the absolute (-70 LUFS) or
+    the relative gate; a level under the -100 floor. */
+export type SilenceReasonWord = "threshold" | "absoluteGate" | "relativeGate" | "noLevel" | "";
 
 export interface LastExportObject {
   exported: number;

@@ -114,7 +114,7 @@ const PLAIN_KEYS: ReadonlyArray<keyof EntryObject> = [
   "id", "filename", "relativePath", "measuredLevelDb", "measuredAsLufs", "measuredLufsApproximate",
   "measuredPeakDb", "appliedGainDb", "predictedPeakDb", "groupKey", "groupLevelDb", "userOffsetDb",
   "excluded", "outputPath", "status", "statusMessage", "isSilentTrack", "targetLabel", "planReason",
-  "loudnessRangeLu", "maxMomentaryLufs", "maxShortTermLufs",
+  "loudnessRangeLu", "maxMomentaryLufs", "maxShortTermLufs", "silenceReason",
 ];
 
 function sameEntry(a: EntryView, b: EntryView): boolean {
@@ -376,6 +376,6 @@ function placeholderEntry(index: number): EntryObject {
     measuredLufsApproximate: false, measuredPeakDb: -100, appliedGainDb: 0, predictedPeakDb: -100,
     groupKey: "", groupLevelDb: -100, userOffsetDb: 0, excluded: false, status: "pending",
     statusMessage: "", isSilentTrack: false, targetLabel: "", planReason: "",
-    loudnessRangeLu: 0, maxMomentaryLufs: -100, maxShortTermLufs: -100,
+    loudnessRangeLu: 0, maxMomentaryLufs: -100, maxShortTermLufs: -100, silenceReason: "",
   };
 }

@@ -80,6 +80,11 @@ const CHECKS: Record<ScenarioName, Check> = {
     await showRow(page, silent.id);
     expect(await page.getByTestId(`use-${silent.id}`).isDisabled()).toBe(true);
     expect(await page.getByTestId(`offset-${silent.id}`).isDisabled()).toBe(true);
+    // The album's room tone is digital silence: under the threshold, which its reason names.
+    expect(silent.silenceReason).toBe("threshold");
+    const threshold = one(doc.settings.silenceThresholdDbfs);
+    expect(await text(page, `message-${silent.id}`)).toBe(l === "en"
+      ? `Peak below the ${threshold} dBFS silence threshold; not exported` : `峰值低于 ${threshold} dBFS 静音阈值，不导出`);
     expect(await page.getByTestId("action-preview").isEnabled()).toBe(true);
     expect(await page.getByTestId("action-preview").getAttribute("class")).toContain("primary");
     expect(await page.getByTestId("action-export").isDisabled()).toBe(true);

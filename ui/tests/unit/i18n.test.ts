@@ -60,14 +60,30 @@ describe("row outcome", () => {
     [{ ...base, processed: check({ withinTolerance: false, deviationDb: -4, message: "Off target -4.0 dB，Gain clamped" }), planReason: "Gain clamped" },
       "Off target", "warn", "Off target -4.0 dB，Gain clamped"],
     [{ ...base, status: "failed" as const, statusMessage: "Failed to read source audio" }, "Failed", "error", "Failed to read source audio，Failed; not exported"],
-    [{ ...base, status: "skipped" as const, isSilentTrack: true, statusMessage: "Silent track" }, "Silent track", "muted",
-      "Below the -60.0 dBFS silence threshold; not exported"],
+    [{ ...base, status: "skipped" as const, isSilentTrack: true, statusMessage: "Silent track", silenceReason: "threshold" as const },
+      "Silent track", "muted", "Peak below the -60.0 dBFS silence threshold; not exported"],
     [{ ...base, status: "skipped" as const, excluded: true, statusMessage: "Excluded" }, "Excluded", "muted", "Unticked; not exported"],
     [{ ...base, status: "analyzed" as const, statusMessage: "Under 400 ms, ungated", measuredLufsApproximate: true }, "Analyzed", "neutral", "Under 400 ms, ungated"],
     [{ ...base, status: "processing" as const, planReason: "Gain clamped" }, "Checking…", "busy", "Gain clamped"],
   ])("%#: %j reads %s", (entry, label, tone, reason) => {
     const outcome = entryOutcome(WORDS.en, entry, context);
     expect([outcome.label, outcome.tone, outcome.reason]).toEqual([label, tone, reason]);
+  });
+
+  // Silence is decided by the threshold in both modes, and in loudness mode by the gates too: the
+  // reason names the rule the native side applied, never the threshold for a track it passed.
+  it.each([
+    ["threshold", "Peak below the -60.0 dBFS silence threshold; not exported", "峰值低于 -60.0 dBFS 静音阈值，不导出"],
+    ["absoluteGate", "Nothing above the -70 LUFS absolute gate; not exported", "没有高于 -70 LUFS 绝对门限的响度，不导出"],
+    ["relativeGate", "Nothing above the loudness relative gate; not exported", "没有高于响度相对门限的部分，不导出"],
+    ["noLevel", "Level below -100 dBFS, nothing to level; not exported", "电平低于 -100 dBFS，无可调整，不导出"],
+    ["", "Nothing to level; not exported", "无可调整，不导出"],
+    [undefined, "Nothing to level; not exported", "无可调整，不导出"],
+  ] as const)("a track silent by %j says so in both languages", (silenceReason, en, zh) => {
+    const silent = { ...base, status: "skipped" as const, isSilentTrack: true, statusMessage: "Silent track", silenceReason };
+    expect(entryOutcome(WORDS.en, silent, context).reason).toBe(en);
+    expect(entryOutcome(WORDS.zh, silent, context).reason).toBe(zh);
+    expect(entryOutcome(WORDS.en, silent, context).label).toBe("Silent track");
   });
 
   it("tells exporting from checking, and analysed from checked on target, in both languages", () => {
