@@ -77,6 +77,14 @@ TEST_F (DesktopRoad, DropAnalyseTargetAuditionProcessExportReveal)
     EXPECT_NEAR (levels[0], -30.0, 0.15);
     EXPECT_NEAR (levels[1], -22.0, 0.15);
     EXPECT_NEAR (levels[2], -12.0, 0.15);
+    // The web view's scroll bars lie over the content: the last column's box stays clear of the
+    // bar's strip and under its header, as with the scroll bar that takes room in other engines.
+    EXPECT_TRUE ((bool) js ("(function () {"
+                            " const box = (s) => document.querySelector(s).getBoundingClientRect();"
+                            " const table = box('[data-testid=\"table-scroller\"]'), use = box('[data-testid=\"use-0\"]'), head = box('.thead .cell:last-child');"
+                            " return use.right <= table.right - 8 && Math.abs(use.left + use.right - head.left - head.right) <= 4; })()"))
+        << js ("JSON.stringify([...document.querySelectorAll('[data-testid=\"table-scroller\"], [data-testid=\"use-0\"], .thead .cell:last-child')]"
+               ".map(e => e.getBoundingClientRect()))").toString();
     screenshots ("2-analysed");
 
     // The target: a preset by pointer, then a typed value by keyboard.

@@ -11,6 +11,8 @@ import { togglePlayback } from "../state/audition";
 import type { SortKey } from "../state/store";
 
 const OVERSCAN = 4;
+/** The room the header leaves at its right for the table's scroll bar (.thead's padding in the style sheet). */
+const SCROLLBAR_ROOM = 8;
 
 /** Rows [first, last) to render for a viewport. */
 export function visibleRange(scrollTop: number, viewport: number, count: number): [number, number] {
@@ -119,9 +121,16 @@ export function BatchTable() {
   useEffect(() => {
     const el = scroller.current;
     if (!el) return;
-    const observer = new ResizeObserver(() => setViewport(el.clientHeight));
+    // Overlay scroll bars (WebKitGTK's) take no room and would lie over the last column: the rows
+    // then leave the room themselves, so that they line up with the header either way.
+    const measure = () => {
+      setViewport(el.clientHeight);
+      const room = Math.max(0, SCROLLBAR_ROOM - (el.offsetWidth - el.clientWidth));
+      el.style.setProperty("--overlay-room", `${room}px`);
+    };
+    const observer = new ResizeObserver(measure);
     observer.observe(el);
-    setViewport(el.clientHeight);
+    measure();
     return () => observer.disconnect();
   }, [rows.length > 0]);
 
