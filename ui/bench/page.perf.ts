@@ -17,6 +17,7 @@ import { buildScenario, scenarioState } from "../tests/fixtures/scenarios";
 import { makeEntryObject } from "../tests/fixtures/nativeModel";
 import { loadavg } from "node:os";
 import { withFrameBudget } from "./frameBudget";
+import { statusLabel } from "../tests/browser/expected";
 
 let browser: Browser;
 beforeAll(async () => { browser = await launchBrowser(); });
@@ -26,11 +27,12 @@ const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floo
 
 it.each([SMALL, LARGE])("applies a 1000-entry document and re-renders ($width x $height)", async (viewport) => {
   const page = await openPage(browser, buildScenario("empty", { language: "en" }), { viewport });
-  const docs = [
-    JSON.stringify(buildScenario("analysed", { language: "en", files: 1000 })),
-    JSON.stringify(buildScenario("previewed", { language: "en", files: 1000 })),
-  ];
-  const timings = await page.evaluate(async (texts) => {
+  const states = [buildScenario("analysed", { language: "en", files: 1000 }), buildScenario("previewed", { language: "en", files: 1000 })];
+  const docs = states.map((d) => JSON.stringify(d));
+  // The first row's chip in each document, so that a document that was not applied is noticed.
+  const chips = states.map((d) => statusLabel(d.entries[0], "en", d.jobKind));
+  expect(chips[0]).not.toBe(chips[1]);
+  const timings = await page.evaluate(async ([texts, chips]) => {
     const juce = (window as unknown as { __JUCE__: { backend: { emitByBackend: (n: string, t: string) => void } } }).__JUCE__;
     const frame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
     const applied: number[] = [];
@@ -45,12 +47,12 @@ it.each([SMALL, LARGE])("applies a 1000-entry document and re-renders ($width x 
       void document.body.offsetHeight;
       applied.push(performance.now() - start);
       const status = document.querySelector('[data-testid="status-0"]')?.textContent;
-      if (status === (i % 2 === 0 ? "Analyzed" : "Done")) shownRight++;
+      if (status === chips[i % 2]) shownRight++;
       await frame();
       painted.push(performance.now() - start);
     }
     return { applied: applied.slice(1), painted: painted.slice(1), rows: document.querySelectorAll("[data-status]").length, shownRight };
-  }, docs);
+  }, [docs, chips] as const);
   expect(timings.shownRight).toBe(21);
   const result = {
     viewport: `${viewport.width}x${viewport.height}`,
