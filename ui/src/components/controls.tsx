@@ -1,6 +1,6 @@
 // Form controls shared by the panels: segmented choice, number field, switch and dialog.
 import type { ComponentChildren } from "preact";
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import { clamp, parseDecimal, roundToStep } from "../lib/format";
 import { useWords } from "./context";
 
@@ -235,7 +235,9 @@ export function Dialog(props: {
 }) {
   const ref = useRef<HTMLDialogElement>(null);
   const titleId = useId("dlg");
-  useEffect(() => {
+  // Modal in the same task as the render that shows it (not a frame later), so that a key pressed
+  // at once, such as Esc, already reaches the dialog and not the page under it.
+  useLayoutEffect(() => {
     const dialog = ref.current;
     if (!dialog) return;
     if (props.open && !dialog.open) dialog.showModal();
