@@ -357,6 +357,13 @@ describe("the smallest window", () => {
     for (const id of ["open-export-settings", "open-advanced-settings", "open-menu", "open-targets", "target-value", "gain-mode"]) {
       expect(await inView(id), id).toBe(true);
     }
+    // The menu is taller than the window: it ends inside it and scrolls to its last item.
+    await p.getByTestId("open-menu").click();
+    const menu = await p.getByTestId("menu").boundingBox();
+    expect(menu && menu.y + menu.height).toBeLessThanOrEqual(304);
+    await p.getByTestId("open-feedback").scrollIntoViewIfNeeded();
+    expect(await inView("open-feedback")).toBe(true);
+    await p.keyboard.press("Escape");
     await p.getByTestId("gain-mode").getByRole("radio", { name: "Per folder" }).click();
     const last = doc.entries[doc.entries.length - 1];
     await p.getByTestId("table-scroller").evaluate((el) => { el.scrollTop = el.scrollHeight; });
