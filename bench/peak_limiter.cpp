@@ -5,8 +5,10 @@
 //                        (the fundamental removed by a least-squares fit); on pink noise with drum
 //                        hits, the reduction at each hit and just before the next one; the
 //                        allocations made by process() over many blocks; the limiter's CPU time per
-//                        frame against the true-peak meter's. Then the Google Benchmark cases:
-//                        items per second = stereo frames per CPU-second, in blocks of 512.
+//                        frame against the true-peak meter's, on drum hits over pink noise (limited
+//                        now and then, as music is) and on loud noise (limited throughout, the worst
+//                        case). Then the Google Benchmark cases, on the loud noise: items per
+//                        second = stereo frames per CPU-second, in blocks of 512.
 
 #include "ProgramMaterial.h"
 #include "analysis/Analysis.h"
@@ -228,10 +230,9 @@ void allocationFigures()
                  blockFrames, allocations.load() - before);
 }
 
-/** CPU seconds for one pass of each over the same stereo noise in blocks, best of several. */
-void costFigures()
+/** CPU seconds for one pass of each over the same stereo signal in blocks, best of several. */
+void costFigures (const char* what, const Stereo& signal)
 {
-    const auto signal = loudNoise ((int) sampleRate * 20);
     auto bestOf = [&] (auto&& pass) {
         double best = 1.0e9;
         for (int run = 0; run < 5; ++run)
@@ -264,8 +265,17 @@ void costFigures()
         benchmark::DoNotOptimize (work.left.data());
     });
     const double frames = signal.frames();
-    std::printf ("CPU per stereo frame: true-peak meter %.1f ns, limiter %.1f ns: %.2fx (goal <= 1.5x)\n",
+    std::printf ("CPU per stereo frame, %s: true-peak meter %.1f ns, limiter %.1f ns: %.2fx (goal <= 1.5x)\n", what,
                  1.0e9 * meterSeconds / frames, 1.0e9 * limiterSeconds / frames, limiterSeconds / meterSeconds);
+}
+
+void costFigures()
+{
+    // Music-like material, where the peaks pass the ceiling now and then (the usual case), and
+    // noise over the ceiling in every frame (the worst case: every stage runs everywhere).
+    std::vector<int> hits;
+    costFigures ("drum hits over pink noise", drumsOverPinkNoise ((int) sampleRate * 20, hits));
+    costFigures ("loud noise, limited throughout", loudNoise ((int) sampleRate * 20));
 }
 
 void meter (benchmark::State& state)

@@ -20,6 +20,9 @@ public:
     /** Turns the targets, in place, into the gains to apply. */
     void process (double* values, int numValues) noexcept;
 
+    /** As process() on numValues targets that are all `target`, written to values, in less time. */
+    void processSteady (double target, double* values, int numValues) noexcept;
+
 private:
     static constexpr int groupLength = 4;
 
@@ -31,6 +34,7 @@ private:
     static double step (Coefficients, double gain, double target) noexcept;
     static double groupEnd (Coefficients, const double* targets, double start) noexcept;
     double stepAlone (double target) noexcept;
+    bool restsAt (double target) const noexcept;
 
     Coefficients k;
     double groupStart = 1.0; // the gain before the current group

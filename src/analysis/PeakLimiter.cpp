@@ -60,6 +60,7 @@ void PeakLimiter::reset() noexcept
     heldSum = lowestSum = (long long) fixedOne * lookAhead;
     lastWindowPeak = -1.0;
     lastHeld = 0;
+    quietPeaks = holdLength; // the zeros before the first frame
     release = GainRelease (releaseCoefficient);
     std::fill (delay.begin(), delay.end(), 0.0f);
     framesIn = framesOut = 0;
@@ -131,6 +132,43 @@ void PeakLimiter::averageChunk (int numFrames, int firstCounted) noexcept
     std::memmove (h, h + numFrames, sizeof (long long) * (size_t) lookAhead);
 }
 
+int PeakLimiter::quietTail (int numFrames) const noexcept
+{
+    // From the end, four at a time while none of them is over the ceiling (a NaN is not over it,
+    // as the window passes it over), then one by one within the four that has one.
+    const double* p = peaks.data();
+    const double c = ceiling;
+    int i = numFrames;
+    for (; i >= 4; i -= 4)
+        if ((p[i - 1] > c) | (p[i - 2] > c) | (p[i - 3] > c) | (p[i - 4] > c))
+            break;
+    while (i > 0 && ! (p[i - 1] > c))
+        --i;
+    return numFrames - i;
+}
+
+bool PeakLimiter::passQuietChunk (int numFrames, int firstCounted) noexcept
+{
+    // When the chunk's peaks and those the hold still sees from before are all at or under the
+    // ceiling, and the look-ahead holds no reduction, every frame's averaged target is the same:
+    // the window and the average would only say so again, and the release takes one target for
+    // all. Common in real material, where the peaks pass the ceiling now and then.
+    const long long before = quietPeaks;
+    const int tail = quietTail (numFrames);
+    quietPeaks = tail == numFrames ? std::min (before + numFrames, (long long) 1 << 40) : tail;
+    const long long full = (long long) fixedOne * lookAhead;
+    if (tail < numFrames || before < holdLength - 1 || heldSum != full)
+        return false;
+    // A peak at or under the ceiling asks for what a 0 asks for, in any window: the window takes
+    // zeros instead, which it keeps in less time.
+    windowPeak.skipZeros (numFrames);
+    const double target = std::min (1.0, (double) heldSum * (1.0 / (fixedOne * lookAhead)));
+    release.processSteady (target, gains.data(), numFrames);
+    // The held gains are all no reduction already; so is every one this chunk would add.
+    countedFrames += std::max (0, numFrames - firstCounted);
+    return true;
+}
+
 void PeakLimiter::delayChunk (float* const* io, int offset, int numFrames) noexcept
 {
     const int length = latency + chunkLength;
@@ -152,8 +190,12 @@ void PeakLimiter::limitFrames (float* const* io, int numFrames, int firstCounted
     {
         const int n = std::min (chunkLength, numFrames - start);
         detectChunk (io, start, n);
-        averageChunk (n, std::clamp (firstCounted - start, 0, n)); // not the delay line's initial silence
-        release.process (gains.data(), n);
+        const int counted = std::clamp (firstCounted - start, 0, n); // not the delay line's initial silence
+        if (! passQuietChunk (n, counted)) // which runs the release itself
+        {
+            averageChunk (n, counted);
+            release.process (gains.data(), n);
+        }
         delayChunk (io, start, n);
     }
 }

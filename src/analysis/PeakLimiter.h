@@ -81,6 +81,8 @@ private:
     int dropDelay (float* const* channels, int numFrames) noexcept;
     void detectChunk (const float* const* channels, int offset, int numFrames) noexcept;
     void averageChunk (int numFrames, int firstCounted) noexcept;
+    bool passQuietChunk (int numFrames, int firstCounted) noexcept;
+    int quietTail (int numFrames) const noexcept;
     void delayChunk (float* const* channels, int offset, int numFrames) noexcept;
 
     int channels = 0;
@@ -104,6 +106,9 @@ private:
     std::vector<long long> held;
     long long heldSum = 0;
     double lastWindowPeak = -1.0;
+    // How many of the latest peaks in a row are at or under the ceiling (capped well before it
+    // could overflow): while the hold saw only those, the targets are all no reduction.
+    long long quietPeaks = 0;
     long long lastHeld = 0;
 
     std::vector<double> gains; // the chunk's averaged targets, then its gains

@@ -15,6 +15,30 @@ void SlidingMaximum::reset() noexcept
     prefix = 0.0;
 }
 
+void SlidingMaximum::skipZeros (int numValues) noexcept
+{
+    // The running value stays (the values are magnitudes, never under 0). A segment of zeros alone
+    // leaves zeros as the next one's suffix maxima, with nothing to compare.
+    for (int i = 0; i < numValues;)
+    {
+        const int run = std::min (numValues - i, length - position);
+        const bool whole = run == length;
+        if (! whole)
+            std::fill_n (segment.data() + position, run, 0.0);
+        i += run;
+        position += run;
+        if (position == length)
+        {
+            if (whole)
+                std::fill_n (suffix.data(), length, 0.0);
+            else
+                closeSegment();
+            position = 0;
+            prefix = 0.0;
+        }
+    }
+}
+
 void SlidingMaximum::closeSegment() noexcept
 {
     // The segment's suffix maxima serve the windows of the next one. Four quarters run side by

@@ -26,6 +26,9 @@ public:
     template <class Sink>
     void process (const double* in, int numValues, Sink&& sink) noexcept;
 
+    /** Feeds numValues zeros, as process() would, when no one needs the maxima after them. */
+    void skipZeros (int numValues) noexcept;
+
 private:
     void closeSegment() noexcept;
 

@@ -215,6 +215,35 @@ TEST (PeakLimiterTest, EverySampleIsTheStraightforwardLimitersWhateverTheBlocks)
         }
 }
 
+TEST (PeakLimiterTest, QuietStretchesAndHitsAfterTheReleaseHasComeToRestAreTheStraightforwardLimiters)
+{
+    // Hits apart by more than the release needs to come back all the way, over a quiet bed: the
+    // quiet stretches before, between (the release on its way back, then at rest) and after.
+    std::mt19937 rng (5);
+    std::normal_distribution<float> bed (0.0f, 0.05f);
+    Signal input (2, std::vector<float> ((size_t) (fs * 5)));
+    for (auto& ch : input)
+        for (auto& v : ch)
+            v = bed (rng);
+    for (int hit : { 20000, 40000, 215000 })
+        for (int i = 0; i < 2000; ++i)
+            for (auto& ch : input)
+                ch[(size_t) (hit + i)] += 1.8f * (float) std::sin (0.07 * i);
+    const auto expected = referenceLimit (input, fs, -1.0);
+    for (int blockSize : { 512, 1999 })
+    {
+        SCOPED_TRACE (blockSize);
+        PeakLimiterStats stats;
+        const auto out = limitAligned (input, -1.0, blockSize, &stats);
+        ASSERT_EQ (out[0].size(), expected.out[0].size());
+        for (size_t ch = 0; ch < out.size(); ++ch)
+            for (size_t i = 0; i < out[ch].size(); ++i)
+                ASSERT_NEAR (out[ch][i], expected.out[ch][i], 2.4e-7 * std::abs (expected.out[ch][i])) << "channel " << ch << ", frame " << i;
+        EXPECT_NEAR (stats.maxGainReductionDb, expected.stats.maxGainReductionDb, 1e-9);
+        EXPECT_NEAR (stats.limitedShare, expected.stats.limitedShare, 2.0 / (double) input[0].size());
+    }
+}
+
 TEST (PeakLimiterTest, TruePeaksStayAtTheCeiling)
 {
     struct Case
