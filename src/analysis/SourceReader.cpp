@@ -3,6 +3,9 @@
 #include "analysis/FlacLengthCheck.h"
 #include "analysis/Mp3Gapless.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace
 {
 SourceProblem problemFor (SourceInputStream::Failure failure)
@@ -62,6 +65,52 @@ bool entriesFit (juce::InputStream& in, juce::int64 chunkSize)
     return 2 + 8 * count <= chunkSize;
 }
 
+// JUCE's reader of the category chunk (Apple's tags) looks at three bytes wherever its walk through
+// the tags lands, without checking that three remain, and turns the rest of the chunk into text
+// from each valid tag on; a size under 4 makes it read the rest of the file instead. The walk is
+// retraced here, and a chunk it would read past, or that is not plain ASCII (as tags are), is refused.
+bool categoriesFit (juce::InputStream& in, juce::int64 chunkSize)
+{
+    if (chunkSize < 4)
+        return false;
+    juce::MemoryBlock block;
+    in.skipNextBytes (4);
+    if (in.readIntoMemoryBlock (block, (ssize_t) (chunkSize - 4)) != (size_t) (chunkSize - 4))
+        return false;
+    const auto* d = static_cast<const unsigned char*> (block.getData());
+    const auto n = (juce::int64) block.getSize();
+    if (std::any_of (d, d + n, [] (unsigned char c) { return c >= 0x80; }))
+        return false;
+    const auto validTag = [d, n] (juce::int64 p) {
+        return p + 3 <= n && d[p] >= 'A' && d[p] <= 'Z' && d[p + 1] >= 'a' && d[p + 1] <= 'z' && d[p + 2] >= 'a' && d[p + 2] <= 'z';
+    };
+    const auto isGenre = [d, n] (juce::int64 p) {
+        const auto* text = reinterpret_cast<const char*> (d + p);
+        const std::string_view tag (text, (size_t) (std::find (d + p, d + n, 0) - (d + p)));
+        for (const auto* genre : { "Rock/Blues", "Electronic/Dance", "Jazz", "Urban", "World/Ethnic", "Cinematic/New Age",
+                                   "Orchestral", "Country/Folk", "Experimental", "Other Genre" })
+            if (tag == genre)
+                return true;
+        return false;
+    };
+    for (juce::int64 p = 0; p < n;)
+    {
+        if (p + 3 > n)
+            return false;
+        p += validTag (p) && isGenre (p) ? 118 : 50;
+        if (p < n && d[p] == 0)
+        {
+            if (p + 52 < n && validTag (p + 50))
+                p += 50;
+            else if (p + 120 < n && validTag (p + 118))
+                p += 118;
+            else if (p + 170 < n && validTag (p + 168))
+                p += 168;
+        }
+    }
+    return true;
+}
+
 // JUCE's WAV and AIFF readers allocate what a chunk's header claims before reading it (and fill
 // some of it), so a few hundred bytes can ask for gigabytes. Every chunk but the sound data, whose
 // shortfall checkDeclaredLength reports, must fit in the file. RF64 keeps its sizes elsewhere.
@@ -87,6 +136,8 @@ bool chunksFit (juce::InputStream& in)
         if (bigEndian && (name == "COMT" || name == "MARK") && ! entriesFit (in, size))
             return false;
         if (! bigEndian && name == "fmt " && ! formatFits (in, size))
+            return false;
+        if (bigEndian && name == "cate" && ! categoriesFit (in, size))
             return false;
         position += 8 + size + (size & 1);
     }

@@ -151,6 +151,12 @@ TEST_F (FileAnalysisTest, BadFilesGiveTheirFailureTextNeverACrash)
     const char markers[] = "MARK\0\0\0\x12\x80\x02\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0";
     ASSERT_NE (aiffWithChunk ("many-markers.aiff", markers, 26), juce::File());
     ASSERT_NE (aiffWithChunk ("no-comment-count.aiff", "COMT\0\0\0\0", 8), juce::File());
+    // Category chunks JUCE's reader would read past: a tag 50 bytes before an end 51 bytes in
+    // (it looks at three bytes there), and a size under 4 (it reads the rest of the file).
+    std::string category ("cate\0\0\0\x37\0\0\0\0Abc", 15);
+    category.resize (8 + 4 + 51 + 1, '\0'); // with the pad byte
+    ASSERT_NE (aiffWithChunk ("category-past-chunk.aiff", category.data(), category.size()), juce::File());
+    ASSERT_NE (aiffWithChunk ("category-too-short.aiff", "cate\0\0\0\0", 8), juce::File());
     // The same in a WAV: a broadcast extension chunk claiming 1.2 GB, before the format chunk.
     ASSERT_TRUE (writeAudioFile (temp.file ("huge-chunk.wav"), sine (1, 8000, 0.1, 440.0, 0.5), 8000, 16));
     juce::MemoryBlock wav;
@@ -174,6 +180,8 @@ TEST_F (FileAnalysisTest, BadFilesGiveTheirFailureTextNeverACrash)
         { temp.file ("many-channels.wav"), "Unsupported or unreadable format" },
         { temp.file ("many-markers.aiff"), "Unsupported or unreadable format" },
         { temp.file ("no-comment-count.aiff"), "Unsupported or unreadable format" },
+        { temp.file ("category-past-chunk.aiff"), "Unsupported or unreadable format" },
+        { temp.file ("category-too-short.aiff"), "Unsupported or unreadable format" },
     };
     for (const auto& [file, text] : cases)
     {
@@ -182,10 +190,13 @@ TEST_F (FileAnalysisTest, BadFilesGiveTheirFailureTextNeverACrash)
         EXPECT_EQ (measurementFailureText (m.failure), text) << file.getFullPathName();
     }
 
-    // Comments and markers that fit their chunks are read as before.
+    // Comments, markers and categories that fit their chunks are read as before.
     const char comment[] = "COMT\0\0\0\x0c\0\x01\0\0\0\0\0\0\0\x02" "ab";
     const char marker[] = "MARK\0\0\0\x0a\0\x01\0\x01\0\0\0\0\0\0";
-    for (const auto& f : { aiffWithChunk ("one-comment.aiff", comment, 20), aiffWithChunk ("one-marker.aiff", marker, 18) })
+    std::string tags ("cate\0\0\0\x36\0\0\0\0Abc", 15); // one tag of 50 bytes
+    tags.resize (8 + 4 + 50, '\0');
+    for (const auto& f : { aiffWithChunk ("one-comment.aiff", comment, 20), aiffWithChunk ("one-marker.aiff", marker, 18),
+                           aiffWithChunk ("one-category.aiff", tags.data(), tags.size()) })
         EXPECT_TRUE (measure (f).valid) << f.getFullPathName();
 }
 
