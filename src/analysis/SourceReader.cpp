@@ -2,6 +2,7 @@
 
 #include "analysis/FlacLengthCheck.h"
 #include "analysis/Mp3Gapless.h"
+#include "settings/XmlText.h"
 
 #include <algorithm>
 #include <string_view>
@@ -111,6 +112,18 @@ bool categoriesFit (juce::InputStream& in, juce::int64 chunkSize)
     return true;
 }
 
+// JUCE's WAV reader hands the text of its XML chunks (broadcast axml, iXML) to its XML reader,
+// which must not see some texts (isReadableAsXmlText): such a chunk is refused.
+bool xmlFits (juce::InputStream& in, juce::int64 chunkSize)
+{
+    juce::MemoryBlock block;
+    if (in.readIntoMemoryBlock (block, (ssize_t) chunkSize) != (size_t) chunkSize)
+        return false;
+    // JUCE reads the text up to its first zero byte.
+    const auto* text = static_cast<const char*> (block.getData());
+    return isReadableAsXmlText (text, (size_t) (std::find (text, text + block.getSize(), '\0') - text));
+}
+
 // JUCE's WAV and AIFF readers allocate what a chunk's header claims before reading it (and fill
 // some of it), so a few hundred bytes can ask for gigabytes. Every chunk but the sound data, whose
 // shortfall checkDeclaredLength reports, must fit in the file. RF64 keeps its sizes elsewhere.
@@ -138,6 +151,8 @@ bool chunksFit (juce::InputStream& in)
         if (! bigEndian && name == "fmt " && ! formatFits (in, size))
             return false;
         if (bigEndian && name == "cate" && ! categoriesFit (in, size))
+            return false;
+        if (! bigEndian && (name == "iXML" || name == "axml") && ! xmlFits (in, size))
             return false;
         position += 8 + size + (size & 1);
     }

@@ -1,5 +1,7 @@
 #include "settings/SettingsStore.h"
 
+#include "settings/XmlText.h"
+
 #include "settings/SettingsFileFormat.h"
 
 namespace
@@ -37,25 +39,14 @@ bool writeVerified (const juce::StringPairArray& values, const juce::File& targe
     return written;
 }
 
-// Files JUCE's XML reader (7.0.5) must not see, passed over as unusable as one that does not parse
-// is: invalid UTF-8, which it walks past the end of its text, and a processing instruction after
-// the declaration, which inside an element followed by text makes it loop for ever (the settings
-// file never holds one). A missing file is fine.
+// A file JUCE's XML reader must not see (isReadableAsXmlText) is passed over as unusable, as one
+// that does not parse is. A missing file is fine.
 bool isReadableAsXml (const juce::File& file)
 {
     juce::MemoryBlock bytes;
     if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
         return true;
-    const auto* data = static_cast<const char*> (bytes.getData());
-    if (! juce::CharPointer_UTF8::isValidString (data, (int) bytes.getSize()))
-        return false;
-    auto text = juce::String::fromUTF8 (data, (int) bytes.getSize());
-    if (text.startsWithChar (0xfeff)) // a byte order mark
-        text = text.substring (1);
-    text = text.trimStart();
-    if (text.startsWith ("<?"))
-        text = text.fromFirstOccurrenceOf ("?>", false, false);
-    return ! text.contains ("<?");
+    return isReadableAsXmlText (static_cast<const char*> (bytes.getData()), bytes.getSize());
 }
 } // namespace
 

@@ -54,19 +54,21 @@ protected:
         f.replaceWithData (bytes.getData(), bytes.getSize());
     }
 
-    /** A 0.1 s AIFF with one more chunk at its end, the form's size kept right. */
-    juce::File aiffWithChunk (const juce::String& name, const char* chunk, size_t chunkBytes)
+    /** A 0.1 s AIFF or WAV (by the name's extension) with one more chunk at its end, the
+        container's size kept right. */
+    juce::File withChunk (const juce::String& name, const char* chunk, size_t chunkBytes)
     {
         const auto f = temp.file (name);
         if (! writeAudioFile (f, sine (1, 8000, 0.1, 440.0, 0.5), 8000, 16))
             return {};
-        juce::MemoryBlock aiff;
-        f.loadFileAsData (aiff);
-        aiff.append (chunk, chunkBytes);
-        const auto formSize = (juce::uint32) aiff.getSize() - 8;
+        juce::MemoryBlock bytes;
+        f.loadFileAsData (bytes);
+        bytes.append (chunk, chunkBytes);
+        const auto size = (juce::uint32) bytes.getSize() - 8;
+        const bool bigEndian = f.hasFileExtension ("aiff");
         for (int i = 0; i < 4; ++i)
-            aiff[(size_t) (4 + i)] = (char) (formSize >> (24 - 8 * i));
-        f.replaceWithData (aiff.getData(), aiff.getSize());
+            bytes[(size_t) (4 + i)] = (char) (size >> (bigEndian ? 24 - 8 * i : 8 * i));
+        f.replaceWithData (bytes.getData(), bytes.getSize());
         return f;
     }
 
@@ -143,20 +145,24 @@ TEST_F (FileAnalysisTest, BadFilesGiveTheirFailureTextNeverACrash)
         b[chunkAt (b, "fmt ") + 11] = (char) (3000 >> 8);
     });
     // A chunk claiming 2 GB, which JUCE's AIFF reader would allocate before reading it.
-    ASSERT_NE (aiffWithChunk ("huge-chunk.aiff", "INST\x7f\xff\xff\xf0\0\0\0\0", 12), juce::File());
+    ASSERT_NE (withChunk ("huge-chunk.aiff", "INST\x7f\xff\xff\xf0\0\0\0\0", 12), juce::File());
     // Comment and marker chunks of 18 bytes claiming 32 770 entries, which JUCE's AIFF reader
     // would read one after another past the chunk (the file would then measure as if whole).
     const char comments[] = "COMT\0\0\0\x12\x80\x02\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0";
-    ASSERT_NE (aiffWithChunk ("many-comments.aiff", comments, 26), juce::File());
+    ASSERT_NE (withChunk ("many-comments.aiff", comments, 26), juce::File());
     const char markers[] = "MARK\0\0\0\x12\x80\x02\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0";
-    ASSERT_NE (aiffWithChunk ("many-markers.aiff", markers, 26), juce::File());
-    ASSERT_NE (aiffWithChunk ("no-comment-count.aiff", "COMT\0\0\0\0", 8), juce::File());
+    ASSERT_NE (withChunk ("many-markers.aiff", markers, 26), juce::File());
+    ASSERT_NE (withChunk ("no-comment-count.aiff", "COMT\0\0\0\0", 8), juce::File());
     // Category chunks JUCE's reader would read past: a tag 50 bytes before an end 51 bytes in
     // (it looks at three bytes there), and a size under 4 (it reads the rest of the file).
     std::string category ("cate\0\0\0\x37\0\0\0\0Abc", 15);
     category.resize (8 + 4 + 51 + 1, '\0'); // with the pad byte
-    ASSERT_NE (aiffWithChunk ("category-past-chunk.aiff", category.data(), category.size()), juce::File());
-    ASSERT_NE (aiffWithChunk ("category-too-short.aiff", "cate\0\0\0\0", 8), juce::File());
+    ASSERT_NE (withChunk ("category-past-chunk.aiff", category.data(), category.size()), juce::File());
+    ASSERT_NE (withChunk ("category-too-short.aiff", "cate\0\0\0\0", 8), juce::File());
+    // XML chunks JUCE's XML reader must not see: invalid UTF-8 (it reads past the end of the text)
+    // and a processing instruction inside an element before text (it loops for ever).
+    ASSERT_NE (withChunk ("xml-not-utf8.wav", "iXML\x0a\0\0\0<a>\xe2\x28</a>\0", 18), juce::File());
+    ASSERT_NE (withChunk ("xml-instruction.wav", "axml\x0e\0\0\0<a><?p?>t</a>\0", 22), juce::File());
     // The same in a WAV: a broadcast extension chunk claiming 1.2 GB, before the format chunk.
     ASSERT_TRUE (writeAudioFile (temp.file ("huge-chunk.wav"), sine (1, 8000, 0.1, 440.0, 0.5), 8000, 16));
     juce::MemoryBlock wav;
@@ -182,6 +188,8 @@ TEST_F (FileAnalysisTest, BadFilesGiveTheirFailureTextNeverACrash)
         { temp.file ("no-comment-count.aiff"), "Unsupported or unreadable format" },
         { temp.file ("category-past-chunk.aiff"), "Unsupported or unreadable format" },
         { temp.file ("category-too-short.aiff"), "Unsupported or unreadable format" },
+        { temp.file ("xml-not-utf8.wav"), "Unsupported or unreadable format" },
+        { temp.file ("xml-instruction.wav"), "Unsupported or unreadable format" },
     };
     for (const auto& [file, text] : cases)
     {
@@ -190,13 +198,14 @@ TEST_F (FileAnalysisTest, BadFilesGiveTheirFailureTextNeverACrash)
         EXPECT_EQ (measurementFailureText (m.failure), text) << file.getFullPathName();
     }
 
-    // Comments, markers and categories that fit their chunks are read as before.
+    // Comments, markers, categories and XML that fit their chunks are read as before.
     const char comment[] = "COMT\0\0\0\x0c\0\x01\0\0\0\0\0\0\0\x02" "ab";
     const char marker[] = "MARK\0\0\0\x0a\0\x01\0\x01\0\0\0\0\0\0";
     std::string tags ("cate\0\0\0\x36\0\0\0\0Abc", 15); // one tag of 50 bytes
     tags.resize (8 + 4 + 50, '\0');
-    for (const auto& f : { aiffWithChunk ("one-comment.aiff", comment, 20), aiffWithChunk ("one-marker.aiff", marker, 18),
-                           aiffWithChunk ("one-category.aiff", tags.data(), tags.size()) })
+    for (const auto& f : { withChunk ("one-comment.aiff", comment, 20), withChunk ("one-marker.aiff", marker, 18),
+                           withChunk ("one-category.aiff", tags.data(), tags.size()),
+                           withChunk ("ixml.wav", "iXML\x12\0\0\0<BWFXML></BWFXML>\0", 26) })
         EXPECT_TRUE (measure (f).valid) << f.getFullPathName();
 }
 
