@@ -2,6 +2,8 @@
 // reads it: one row's signal per entry, so an "entryAnalyzed" event touches one row.
 //
 // All methods run on the page's main thread, called by the connection as events arrive.
+// "entryAnalyzed" events come faster than frames while a batch is analysed: they are held and
+// applied together once per animation frame, so that a burst costs one render, not one each.
 import { batch, computed, signal, type Signal } from "@preact/signals";
 import type {
   BusyChangePayload,
@@ -66,6 +68,16 @@ export type SortKey = "none" | "level" | "gain" | "status";
 export interface SortOrder {
   key: SortKey;
   descending: boolean;
+}
+
+export interface StoreOptions {
+  /** Runs the function before the next paint; the page's animation frame unless a test sets it. */
+  scheduleFrame?: (run: () => void) => void;
+}
+
+function nextFrame(run: () => void): void {
+  if (typeof requestAnimationFrame === "function") requestAnimationFrame(() => run());
+  else setTimeout(run, 16);
 }
 
 export type UpdateDialogState = { kind: "checking" } | UpdatePromptPayload;
@@ -209,15 +221,23 @@ export class AppStore {
   /** Set in development builds only; shown beside the version. */
   readonly devBuildId: string;
 
-  constructor(init?: Partial<InitialisationValues>) {
+  /** Entries that arrived since the last frame, by batch index; the latest of each wins. */
+  private readonly pendingEntries = new Map<number, EntryAnalyzedPayload>();
+  private frameRequested = false;
+  private readonly scheduleFrame: (run: () => void) => void;
+
+  constructor(init?: Partial<InitialisationValues>, options: StoreOptions = {}) {
     this.app = signal(initialView(init));
     this.devBuildId = init?.devBuildId ?? "";
+    this.scheduleFrame = options.scheduleFrame ?? nextFrame;
   }
 
   /** A full or light document from "appStateChanged" or from getAppState. */
   applyStateDocument(doc: StateDocument, options: { fromRefresh?: boolean } = {}): void {
     if (!isObject(doc) || !isObject(doc.settings)) return;
     batch(() => {
+      // Entries that arrived before this document are older than it.
+      this.flushEntries();
       this.app.value = {
         received: true,
         busy: doc.busy === true,
@@ -270,17 +290,38 @@ export class AppStore {
     };
   }
 
+  /** Holds the entry until the next frame; see flushEntries. */
   applyEntryAnalyzed(payload: EntryAnalyzedPayload): void {
     if (!isObject(payload) || !isObject(payload.entry) || !Number.isInteger(payload.index)) return;
-    const rows = this.rows.value;
-    const row = rows[payload.index];
-    if (!row) {
-      // An entry the page has not seen yet: only a full document can place it.
-      this.onRefreshNeeded();
-      return;
-    }
-    const view = this.makeView(payload.entry, row.entry.value);
-    if (!sameEntry(view, row.entry.value)) row.entry.value = view;
+    this.pendingEntries.set(payload.index, payload);
+    if (this.frameRequested) return;
+    this.frameRequested = true;
+    this.scheduleFrame(() => {
+      this.frameRequested = false;
+      this.flushEntries();
+    });
+  }
+
+  /** Applies every held entry in one batch, so that the rows they touch re-render once. */
+  flushEntries(): void {
+    if (this.pendingEntries.size === 0) return;
+    const payloads = [...this.pendingEntries.values()];
+    this.pendingEntries.clear();
+    let unknown = false;
+    batch(() => {
+      const rows = this.rows.value;
+      for (const payload of payloads) {
+        const row = rows[payload.index];
+        if (!row) {
+          unknown = true;
+          continue;
+        }
+        const view = this.makeView(payload.entry, row.entry.value);
+        if (!sameEntry(view, row.entry.value)) row.entry.value = view;
+      }
+    });
+    // An entry the page has not seen yet: only a full document can place it.
+    if (unknown) this.onRefreshNeeded();
   }
 
   applyTransport(payload: PreviewTransportPayload): void {

@@ -175,7 +175,8 @@ describe("rows", () => {
     const entry = scenarioDocument("analysed", { language: "en" }).entries[index];
     expect(entry.waveformPeaks64).toBeTruthy();
     await sendEvent(p, "entryAnalyzed", { index, entry });
-    expect(await p.getByTestId(`status-${entry.id}`).innerText()).toBe(statusLabel(entry, "en"));
+    // Entries are applied at the next animation frame.
+    await expect.poll(() => p.getByTestId(`status-${entry.id}`).innerText()).toBe(statusLabel(entry, "en"));
     expect(await p.getByTestId(`level-${entry.id}`).innerText()).toBe(`${measuredText(entry)} LUFS`);
     expect(await p.getByTestId(`gain-${entry.id}`).innerText()).toBe(`${signed(entry.appliedGainDb)} dB`);
     expect(await p.getByTestId("row-0").innerText()).toBe(before);

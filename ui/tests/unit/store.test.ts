@@ -5,11 +5,14 @@ import { buildLightDocument, buildScenario, scenarioState } from "../fixtures/sc
 import { makeEntryObject, makeStateDocument, sentWaveformFilter } from "../fixtures/nativeModel";
 
 function storeWith(name: Parameters<typeof buildScenario>[0], options = {}) {
-  const store = new AppStore();
+  // Frames run when the test says so.
+  const frames: Array<() => void> = [];
+  const store = new AppStore(undefined, { scheduleFrame: (run) => frames.push(run) });
   const refresh = vi.fn();
   store.onRefreshNeeded = refresh;
   store.applyStateDocument(buildScenario(name, options));
-  return { store, refresh };
+  const runFrame = () => { for (const run of frames.splice(0)) run(); };
+  return { store, refresh, frames, runFrame };
 }
 
 /** Counts how often a signal-reading function re-runs. */
@@ -110,11 +113,12 @@ describe("state documents", () => {
 
 describe("events", () => {
   it("entryAnalyzed replaces one row and leaves the others alone", () => {
-    const { store, refresh } = storeWith("analyzing", { language: "en" });
+    const { store, refresh, runFrame } = storeWith("analyzing", { language: "en" });
     const done = scenarioState("analysed", { language: "en" });
     const others = store.rows.value.filter((r) => r.index !== 6).map((r) => r.entry.value);
     expect(store.entries.value[6].status).toBe("pending");
     store.applyEntryAnalyzed({ index: 6, entry: makeEntryObject(done.entries[6], 6, true) });
+    runFrame();
     expect(store.entries.value[6]).toMatchObject({ status: "analyzed", measuredLevelDb: -23.4 });
     expect(store.entries.value[6].waveform).toHaveLength(512);
     expect(store.rows.value.filter((r) => r.index !== 6).map((r) => r.entry.value)).toEqual(others);
@@ -122,11 +126,50 @@ describe("events", () => {
   });
 
   it("entryAnalyzed for a position the page has not seen asks for the entries", () => {
-    const { store, refresh } = storeWith("analysed");
+    const { store, refresh, runFrame } = storeWith("analysed");
     const done = scenarioState("analysed");
     store.applyEntryAnalyzed({ index: 8, entry: makeEntryObject(done.entries[0], 8, true) });
+    runFrame();
     expect(store.rows.value).toHaveLength(8);
     expect(refresh).toHaveBeenCalledTimes(1);
+  });
+
+  it("entryAnalyzed events within one frame are applied together, the latest of each row winning", () => {
+    const { store, frames, runFrame } = storeWith("analyzing", { language: "en" });
+    const done = scenarioState("analysed", { language: "en" });
+    const pending = store.rows.value.filter((r) => r.entry.value.status === "pending").map((r) => r.index);
+    expect(pending.length).toBeGreaterThan(1);
+    const tableRuns = renders(() => store.entries.value);
+    const rowRuns = pending.map((i) => renders(() => store.rows.value[i].entry.value));
+    const first = pending[0];
+    // The first pending row is reported twice: first still processing, then done.
+    store.applyEntryAnalyzed({ index: first, entry: { ...makeEntryObject(done.entries[first], first, true), status: "processing" } });
+    for (const i of pending) store.applyEntryAnalyzed({ index: i, entry: makeEntryObject(done.entries[i], i, true) });
+    expect(frames).toHaveLength(1);
+    expect(store.entries.value[first].status).toBe("pending");
+    expect(tableRuns()).toBe(0);
+    runFrame();
+    expect(tableRuns()).toBe(1);
+    expect(rowRuns.map((runs) => runs())).toEqual(pending.map(() => 1));
+    for (const i of pending) {
+      const sent = makeEntryObject(done.entries[i], i, true);
+      expect(store.entries.value[i]).toMatchObject({ status: sent.status, measuredLevelDb: sent.measuredLevelDb });
+      expect(sent.status).not.toBe("pending");
+    }
+    // The next event asks for a new frame.
+    store.applyEntryAnalyzed({ index: first, entry: makeEntryObject(done.entries[first], first, true) });
+    expect(frames).toHaveLength(1);
+  });
+
+  it("a state document applies the entries held before it, so that it stays the newer word", () => {
+    const { store, runFrame } = storeWith("analyzing", { language: "en" });
+    const done = scenarioState("analysed", { language: "en" });
+    const index = store.rows.value.findIndex((r) => r.entry.value.status === "pending");
+    store.applyEntryAnalyzed({ index, entry: makeEntryObject(done.entries[index], index, true) });
+    store.applyStateDocument(buildScenario("analyzing", { language: "en" }));
+    expect(store.entries.value[index].status).toBe("pending");
+    runFrame();
+    expect(store.entries.value[index].status).toBe("pending");
   });
 
   it.each([
