@@ -2,9 +2,35 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cctype>
+#include <string_view>
+
+namespace
+{
+// JUCE's reader steps one character past a malformed "&#x" reference even when that character
+// ends the text, so only references XML itself allows (digits, then ';') may reach it.
+bool characterReferencesAreWellFormed (const char* data, size_t size)
+{
+    const std::string_view text (data, size);
+    for (auto at = text.find ("&#"); at != std::string_view::npos; at = text.find ("&#", at + 2))
+    {
+        auto digitsAt = at + 2;
+        const bool hex = digitsAt < size && (text[digitsAt] == 'x' || text[digitsAt] == 'X');
+        digitsAt += hex ? 1 : 0;
+        auto end = digitsAt;
+        while (end < size && (hex ? std::isxdigit ((unsigned char) text[end]) : std::isdigit ((unsigned char) text[end])))
+            ++end;
+        const auto digits = end - digitsAt;
+        if (digits == 0 || digits > (hex ? 8u : 12u) || end >= size || text[end] != ';')
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 bool isReadableAsXmlText (const char* data, size_t size)
 {
-    if (! juce::CharPointer_UTF8::isValidString (data, (int) size))
+    if (! juce::CharPointer_UTF8::isValidString (data, (int) size) || ! characterReferencesAreWellFormed (data, size))
         return false;
     auto text = juce::String::fromUTF8 (data, (int) size);
     if (text.startsWithChar (0xfeff)) // a byte order mark

@@ -163,6 +163,8 @@ TEST_F (FileAnalysisTest, BadFilesGiveTheirFailureTextNeverACrash)
     // and a processing instruction inside an element before text (it loops for ever).
     ASSERT_NE (withChunk ("xml-not-utf8.wav", "iXML\x0a\0\0\0<a>\xe2\x28</a>\0", 18), juce::File());
     ASSERT_NE (withChunk ("xml-instruction.wav", "axml\x0e\0\0\0<a><?p?>t</a>\0", 22), juce::File());
+    // A hex character reference without digits at the end of the text (JUCE steps past its end).
+    ASSERT_NE (withChunk ("xml-bad-reference.wav", "iXML\x06\0\0\0<a>&#x", 14), juce::File());
     // The same in a WAV: a broadcast extension chunk claiming 1.2 GB, before the format chunk.
     ASSERT_TRUE (writeAudioFile (temp.file ("huge-chunk.wav"), sine (1, 8000, 0.1, 440.0, 0.5), 8000, 16));
     juce::MemoryBlock wav;
@@ -190,6 +192,7 @@ TEST_F (FileAnalysisTest, BadFilesGiveTheirFailureTextNeverACrash)
         { temp.file ("category-too-short.aiff"), "Unsupported or unreadable format" },
         { temp.file ("xml-not-utf8.wav"), "Unsupported or unreadable format" },
         { temp.file ("xml-instruction.wav"), "Unsupported or unreadable format" },
+        { temp.file ("xml-bad-reference.wav"), "Unsupported or unreadable format" },
     };
     for (const auto& [file, text] : cases)
     {
@@ -205,7 +208,8 @@ TEST_F (FileAnalysisTest, BadFilesGiveTheirFailureTextNeverACrash)
     tags.resize (8 + 4 + 50, '\0');
     for (const auto& f : { withChunk ("one-comment.aiff", comment, 20), withChunk ("one-marker.aiff", marker, 18),
                            withChunk ("one-category.aiff", tags.data(), tags.size()),
-                           withChunk ("ixml.wav", "iXML\x12\0\0\0<BWFXML></BWFXML>\0", 26) })
+                           withChunk ("ixml.wav", "iXML\x12\0\0\0<BWFXML></BWFXML>\0", 26),
+                           withChunk ("ixml-references.wav", "iXML\x1a\0\0\0<a>&#x4e2d;&#65;&amp;</a>\0\0", 34) })
         EXPECT_TRUE (measure (f).valid) << f.getFullPathName();
 }
 
