@@ -114,8 +114,9 @@ void LevelledAudioSource::playPlain (const juce::AudioSourceChannelInfo& info, j
         needsPriming = false;
     }
     input->getNextAudioBlock (info);
+    // Unity by the export's rule, so the plain lane plays what the copy holds.
     const float gain = active != nullptr ? active->gain : 1.0f;
-    if (gain != 1.0f)
+    if (! isUnityGain (gain))
         for (int ch = 0; ch < info.buffer->getNumChannels(); ++ch)
             juce::FloatVectorOperations::multiply (info.buffer->getWritePointer (ch, info.startSample), gain, info.numSamples);
 }
