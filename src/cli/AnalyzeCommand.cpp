@@ -85,6 +85,19 @@ int workerCount (int files)
     return std::clamp (std::min ({ files, 8, std::max (1, cores - 1) }), 1, 8);
 }
 
+juce::File fileNamedBy (const juce::String& path)
+{
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+// A folder is not found as a file; say what it is, since `level` would have taken it.
+juce::String messageFor (const juce::String& path, const LevelMeasurement& m)
+{
+    if (m.failure == MeasurementFailure::fileNotFound && fileNamedBy (path).isDirectory())
+        return "A folder: analyze takes files (level takes folders)";
+    return measurementFailureText (m.failure);
+}
+
 std::vector<LevelMeasurement> measureAll (const AnalyzeRequest& request)
 {
     std::vector<LevelMeasurement> results ((size_t) request.files.size());
@@ -94,10 +107,7 @@ std::vector<LevelMeasurement> measureAll (const AnalyzeRequest& request)
         registerAudioFormats (formats);
         for (int i = next++; i < request.files.size(); i = next++)
         {
-            const auto path = request.files[i];
-            const auto file = juce::File::isAbsolutePath (path) ? juce::File (path)
-                                                                 : juce::File::getCurrentWorkingDirectory().getChildFile (path);
-            results[(size_t) i] = analyzeFile (formats, file, request.options);
+            results[(size_t) i] = analyzeFile (formats, fileNamedBy (request.files[i]), request.options);
         }
     };
     std::vector<std::thread> threads;
@@ -127,7 +137,7 @@ juce::String jsonLine (const juce::String& file, const LevelMeasurement& m)
     object->setProperty ("lufsApproximate", m.lufsApproximate);
     object->setProperty ("silent", m.silent());
     object->setProperty ("clippedSamples", m.clippedSamples);
-    object->setProperty ("message", measurementFailureText (m.failure));
+    object->setProperty ("message", messageFor (file, m));
     object->setProperty ("waveform", waveform);
     object->setProperty ("loudnessRangeLu", m.loudnessRangeLu);
     object->setProperty ("maxMomentaryLufs", m.maxMomentaryLufs);
@@ -180,7 +190,7 @@ void printTable (const AnalyzeRequest& request, const std::vector<LevelMeasureme
         juce::StringArray row { request.files[(int) i], level, formatDb (m.samplePeakDb) + " dBFS", peak };
         if (lufs)
             row.addArray (courseCells (m));
-        row.addArray (juce::StringArray { flagsOf (m), measurementFailureText (m.failure) });
+        row.addArray (juce::StringArray { flagsOf (m), messageFor (request.files[(int) i], m) });
         rows.push_back (row);
     }
 

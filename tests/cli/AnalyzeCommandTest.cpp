@@ -32,10 +32,11 @@ juce::var lineAt (const juce::String& out, int index)
 
 TEST_F (AnalyzeCommandTest, JsonGivesOneObjectPerFileInInputOrder)
 {
+    ASSERT_TRUE (temp.file ("album.wav").createDirectory());
     const auto run = runCli ({ "analyze", "--json", path ("stereo.flac"), path ("missing.wav"), path ("tone.wav"),
-                               path ("junk.wav"), path ("short.wav") });
-    EXPECT_EQ (run.exitCode, 1); // two files could not be measured
-    ASSERT_EQ (juce::StringArray::fromLines (run.out.trimEnd()).size(), 5);
+                               path ("junk.wav"), path ("short.wav"), path ("album.wav") });
+    EXPECT_EQ (run.exitCode, 1); // three paths could not be measured
+    ASSERT_EQ (juce::StringArray::fromLines (run.out.trimEnd()).size(), 6);
 
     const auto stereo = lineAt (run.out, 0);
     EXPECT_EQ (stereo["file"].toString(), path ("stereo.flac"));
@@ -60,6 +61,8 @@ TEST_F (AnalyzeCommandTest, JsonGivesOneObjectPerFileInInputOrder)
     EXPECT_NEAR ((double) lineAt (run.out, 2)["lufs"], -23.0, 0.05);
     EXPECT_EQ (lineAt (run.out, 3)["message"].toString(), "Unsupported or unreadable format");
     EXPECT_TRUE ((bool) lineAt (run.out, 4)["lufsApproximate"]);
+    EXPECT_EQ (lineAt (run.out, 5)["message"].toString(), "A folder: analyze takes files (level takes folders)");
+    EXPECT_FALSE ((bool) lineAt (run.out, 5)["valid"]);
 }
 
 TEST_F (AnalyzeCommandTest, LoudnessRangeAndMaximaInTheJsonAndTheTable)
