@@ -4,6 +4,7 @@
 #include "FuzzCheck.h"
 
 #include "bridge/NativeArguments.h"
+#include "settings/Utf8Text.h"
 
 #include <cmath>
 #include <limits>
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 {
     // The host turns only valid UTF-8 into text (HelperFields); the page's calls arrive as such.
     const auto* bytes = reinterpret_cast<const char*> (data);
-    if (size > 1u << 20 || ! juce::CharPointer_UTF8::isValidString (bytes, (int) size))
+    if (size > 1u << 20 || ! isStrictUtf8 (bytes, size))
         return 0;
 
     const auto text = juce::String::fromUTF8 (bytes, (int) size);

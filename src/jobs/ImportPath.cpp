@@ -1,5 +1,7 @@
 #include "jobs/ImportPath.h"
 
+#include "settings/Utf8Text.h"
+
 namespace
 {
 int hexValue (char c) noexcept
@@ -34,7 +36,7 @@ std::optional<juce::String> percentDecode (const juce::String& text)
             out.push_back (in[i]);
         }
     }
-    if (out.find ('\0') != std::string::npos || ! juce::CharPointer_UTF8::isValidString (out.data(), (int) out.size()))
+    if (out.find ('\0') != std::string::npos || ! isStrictUtf8 (out.data(), out.size()))
         return std::nullopt;
     return juce::String::fromUTF8 (out.data(), (int) out.size());
 }

@@ -1,5 +1,7 @@
 #include "settings/XmlText.h"
 
+#include "settings/Utf8Text.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cctype>
@@ -30,7 +32,7 @@ bool characterReferencesAreWellFormed (const char* data, size_t size)
 
 bool isReadableAsXmlText (const char* data, size_t size)
 {
-    if (! juce::CharPointer_UTF8::isValidString (data, (int) size) || ! characterReferencesAreWellFormed (data, size))
+    if (! isStrictUtf8 (data, size) || ! characterReferencesAreWellFormed (data, size))
         return false;
     auto text = juce::String::fromUTF8 (data, (int) size);
     if (text.startsWithChar (0xfeff)) // a byte order mark

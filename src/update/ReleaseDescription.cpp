@@ -4,6 +4,8 @@
 #include "update/UrlHost.h"
 #include "update/Versions.h"
 
+#include "settings/Utf8Text.h"
+
 namespace
 {
 juce::String field (const juce::var& json, const char* name, const char* alternative = nullptr)
@@ -69,7 +71,7 @@ std::optional<UpdateInfo> parseReleaseBody (const juce::MemoryBlock& body, const
 {
     // juce::String walks invalid UTF-8 past its end, so such a body is refused before it becomes one.
     const auto* bytes = static_cast<const char*> (body.getData());
-    if (! juce::CharPointer_UTF8::isValidString (bytes, (int) body.getSize()))
+    if (! isStrictUtf8 (bytes, body.getSize()))
         return std::nullopt;
     const auto text = juce::String::fromUTF8 (bytes, (int) body.getSize()).trim();
     juce::var json;

@@ -1,8 +1,8 @@
 #pragma once
 
 // Updates and feedback: the release check with its skipped version and the update prompt, the gate
-// for external links, and the feedback mail. Depends on JUCE only; the web view host implements
-// UpdatePromptTarget. Each header says which thread calls what.
+// for external links, and the feedback mail. Depends on JUCE and settings' strict UTF-8 check
+// only; the web view host implements UpdatePromptTarget. Each header says which thread calls what.
 
 #include "update/ApplicationVersion.h"
 #include "update/ExternalLinks.h"

@@ -2,6 +2,8 @@
 
 #include "update/Versions.h"
 
+#include "settings/Utf8Text.h"
+
 UpdatePreferences::UpdatePreferences (const juce::File& folder) : file (folder.getChildFile ("update-prefs.json")) {}
 
 juce::File UpdatePreferences::defaultFolder()
@@ -17,7 +19,7 @@ juce::String UpdatePreferences::loadSkippedVersion() const
     // juce::String walks invalid UTF-8 past its end: such a file is unreadable, like one that is not JSON.
     const auto* text = static_cast<const char*> (bytes.getData());
     juce::var json;
-    if (! juce::CharPointer_UTF8::isValidString (text, (int) bytes.getSize())
+    if (! isStrictUtf8 (text, bytes.getSize())
         || juce::JSON::parse (juce::String::fromUTF8 (text, (int) bytes.getSize()), json).failed())
         return {};
     const auto& value = json["skippedVersion"];

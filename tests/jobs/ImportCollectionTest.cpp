@@ -198,6 +198,13 @@ TEST_F (ImportCollectionTest, FileUrlsDecodeToLocalPaths)
         { "file:relative.wav", nullptr },
         { "file:///home/u/a%00.wav", nullptr },
         { "file:///home/u/%FF.wav", nullptr },
+        { "file:///home/u/%C3.wav", nullptr },                  // cut off
+        { "file:///home/u/..%C0%AF..%C0%AFetc.wav", nullptr },  // overlong '/'
+        { "file:///home/u/%E0%80%AF.wav", nullptr },
+        { "file:///home/u/%F0%80%80%AF.wav", nullptr },
+        { "file:///home/u/%ED%A0%80.wav", nullptr },            // a surrogate
+        { "file:///home/u/%F4%90%80%80.wav", nullptr },         // past U+10FFFF
+        { "file:///home/u/%F0%9F%98%80.wav", "/home/u/\xf0\x9f\x98\x80.wav" },
         { "http://host/a.wav", nullptr },
         { "/home/u/a.wav", nullptr },
     };

@@ -322,14 +322,19 @@ TEST_F (SettingsStoreTest, BadFilesLoadAsDefaults)
 
 TEST_F (SettingsStoreTest, AFileThatIsNotUtf8LoadsAsDefaultsAndIsReplacedOnSave)
 {
-    // Well-formed XML but for a lead byte without its continuation: JUCE's XML reader steps over
-    // whatever follows such a byte, the end of its text too.
-    const std::string bytes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                              "  <VALUE name=\"targetLufs\" val=\"-16\"/>\n  <VALUE name=\"outputDirectory\" val=\"/m\xc3x\"/>\n"
-                              "</PROPERTIES>";
+    // Well-formed XML but for one sequence in a value: a lead byte without its continuation (JUCE's
+    // XML reader steps over whatever follows such a byte, the end of its text too), and overlong,
+    // surrogate and out-of-range forms, which JUCE's own check passes and its strings mis-size.
     ASSERT_TRUE (store.settingsFile().getParentDirectory().createDirectory());
-    ASSERT_TRUE (store.settingsFile().replaceWithData (bytes.data(), bytes.size()));
-    EXPECT_TRUE (store.load() == AppSettings());
+    for (const char* bad : { "\xc3x", "\xc0\xaf", "\xe0\x80\xaf", "\xf0\x80\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80" })
+    {
+        SCOPED_TRACE (bad);
+        const std::string bytes = std::string ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                               "  <VALUE name=\"targetLufs\" val=\"-16\"/>\n  <VALUE name=\"outputDirectory\" val=\"/m")
+                                + bad + "\"/>\n</PROPERTIES>";
+        ASSERT_TRUE (store.settingsFile().replaceWithData (bytes.data(), bytes.size()));
+        EXPECT_TRUE (store.load() == AppSettings());
+    }
 
     auto changed = AppSettings();
     changed.targetLufs = -14.0f;

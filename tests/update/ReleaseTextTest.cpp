@@ -193,8 +193,14 @@ TEST (ReleaseDescription, ResponseBodiesAreUtf8Json)
     EXPECT_EQ (release->version, "1.2.0");
     EXPECT_EQ (release->releaseNotes, juce::String::fromUTF8 ("caf\xc3\xa9"));
 
-    // Not UTF-8 (a truncated sequence, a lone continuation byte, a five-byte lead), not JSON, empty.
+    // Not UTF-8 (a truncated sequence, a lone continuation byte, a five-byte lead; overlong, surrogate
+    // and out-of-range forms, which JUCE's own check passes), not JSON, empty.
     for (const std::string_view bad : { std::string_view ("{\"version\": \"1.2.0\xe2\x82\"}"), std::string_view ("\x80{}"),
-                                        std::string_view ("\xfb"), std::string_view ("version 1.2.0"), std::string_view ("") })
+                                        std::string_view ("\xfb"), std::string_view ("{\"version\": \"1.2.0\xc0\xae\"}"),
+                                        std::string_view ("{\"version\": \"1.2.0\", \"body\": \"\xe0\x80\xaf\"}"),
+                                        std::string_view ("{\"version\": \"1.2.0\", \"body\": \"\xf0\x80\x80\xaf\"}"),
+                                        std::string_view ("{\"version\": \"1.2.0\", \"body\": \"\xed\xa0\x80\"}"),
+                                        std::string_view ("{\"version\": \"1.2.0\", \"body\": \"\xf4\x90\x80\x80\"}"),
+                                        std::string_view ("version 1.2.0"), std::string_view ("") })
         EXPECT_FALSE (parseReleaseBody (body (bad), testService()).has_value()) << bad;
 }

@@ -430,13 +430,18 @@ TEST (UpdatePreferencesFaults, AFolderThatCannotBeWrittenKeepsTheSkippedVersion)
 
 TEST_F (UpdateCheckerTest, PreferencesThatAreNotUtf8SkipNothing)
 {
-    // A lead byte promising more bytes than follow: JUCE's text would be walked past its end.
+    // A lead byte promising more bytes than follow (JUCE's text would be walked past its end), and
+    // overlong and surrogate forms, which JUCE's own check passes and its strings mis-size.
     const auto folder = prefs.file ("bad-utf8");
     folder.createDirectory();
-    const char bytes[] = "{\"skippedVersion\": \"0.9.0\xfb\"}";
-    ASSERT_TRUE (folder.getChildFile ("update-prefs.json").replaceWithData (bytes, sizeof (bytes) - 1));
+    for (const char* bad : { "\xfb", "\xc0\x89", "\xe0\x80\xaf", "\xf0\x80\x80\xaf", "\xed\xa0\x80" })
+    {
+        SCOPED_TRACE (bad);
+        const auto bytes = std::string ("{\"skippedVersion\": \"0.9.0\", \"note\": \"") + bad + "\"}";
+        ASSERT_TRUE (folder.getChildFile ("update-prefs.json").replaceWithData (bytes.data(), bytes.size()));
 
-    UpdateChecker checker (service(), folder);
-    EXPECT_EQ (checker.getSkippedVersion(), "");
-    EXPECT_FALSE (checker.isSkipped ("0.9.0"));
+        UpdateChecker checker (service(), folder);
+        EXPECT_EQ (checker.getSkippedVersion(), "");
+        EXPECT_FALSE (checker.isSkipped ("0.9.0"));
+    }
 }
