@@ -7,9 +7,13 @@
 
 #include "analysis/Analysis.h"
 
+#ifndef SONALTO_FUZZ_MAX_FRAMES
+#define SONALTO_FUZZ_MAX_FRAMES (1 << 15)
+#endif
+
 namespace
 {
-constexpr juce::int64 maxFrames = 1 << 15;
+constexpr juce::int64 maxFrames = SONALTO_FUZZ_MAX_FRAMES;
 
 // What every caller relies on: an invalid measurement names its reason for the table and the report.
 void checkMeasurement (const LevelMeasurement& m)

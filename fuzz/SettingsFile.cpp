@@ -45,14 +45,16 @@ void checkRanges (const AppSettings& s)
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     static const ScratchFile input ("loaded/Sonalto/Sonalto.settings");
-    static const auto savedFolder = ScratchFile::folder().getChildFile ("saved");
+    static const SettingsStore store (ScratchFile::folder().getChildFile ("loaded"));
+    static const SettingsStore saved (ScratchFile::folder().getChildFile ("saved"));
+    static const auto savedFile = saved.settingsFile();
 
     input.write (data, size);
-    const auto loaded = SettingsStore (ScratchFile::folder().getChildFile ("loaded")).load();
+    const auto loaded = store.load();
     checkRanges (loaded);
 
-    savedFolder.deleteRecursively();
-    const SettingsStore saved (savedFolder);
+    // A fresh file each time: saving over the last input's settings would rewrite only what differs.
+    savedFile.deleteFile();
     fuzzRequire (saved.save (loaded), "saving the loaded settings");
     fuzzRequire (saved.load() == loaded, "the loaded settings come back the same after a save");
     return 0;
