@@ -1,5 +1,7 @@
 #include "webview/WindowDropTarget.h"
 
+#include "webview/UriListPaths.h"
+
 // After JUCE: Xlib's macros (None, Bool, Status, ...) would clash with JUCE's names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -53,32 +55,6 @@ struct WindowDropTarget::Atoms
 
     Atom aware, proxy, enter, position, status, leave, drop, finished, selection, typeList, actionCopy, uriList, property;
 };
-
-namespace
-{
-/** The file paths in a text/uri-list: file: URIs only, percent-decoded; others are skipped. */
-juce::StringArray pathsFromUriList (const juce::String& list)
-{
-    juce::StringArray paths;
-
-    for (auto line : juce::StringArray::fromLines (list))
-    {
-        line = line.trim();
-        if (line.isEmpty() || line.startsWithChar ('#') || ! line.startsWithIgnoreCase ("file://"))
-            continue;
-
-        auto rest = line.substring (7);
-        if (rest.startsWithIgnoreCase ("localhost/"))
-            rest = rest.substring (9);
-        if (! rest.startsWithChar ('/'))
-            continue; // another host's file cannot be opened here
-
-        paths.add (juce::URL::removeEscapeChars (rest));
-    }
-
-    return paths;
-}
-} // namespace
 
 WindowDropTarget::WindowDropTarget (juce::ComponentPeer& p) : peer (p)
 {
@@ -272,7 +248,7 @@ void WindowDropTarget::handleSelection (const void* e)
                                 &type, &format, &count, &remaining, &bytes) == Success
             && bytes != nullptr)
         {
-            files = pathsFromUriList (juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes), (int) count));
+            files = pathsFromUriList (reinterpret_cast<const char*> (bytes), (std::size_t) count);
             XFree (bytes);
         }
     }
