@@ -1,10 +1,9 @@
 #pragma once
 
 #include "analysis/GainRelease.h"
-#include "analysis/SlidingMaximum.h"
+#include "analysis/GainTargets.h"
 #include "analysis/TruePeakInterpolator.h"
 
-#include <limits>
 #include <vector>
 
 /** How much a limiter reduced the gain over what it processed. */
@@ -26,10 +25,10 @@ struct PeakLimiterStats
     towards no reduction, so steady tones get a steady gain and the level recovers between hits.
     The audio is delayed by getLatencyFrames(); processAligned() hides the delay for whole files.
 
-    Each stage runs over a chunk of frames at a time, in loops the compiler can keep in registers:
-    the minimum is the ceiling over the window's largest peak (SlidingMaximum), the average a sum
-    of fixed-point gains (exact, so it neither drifts nor depends on the blocks), the release
-    GainRelease, the delay a copy of spans.
+    Each stage runs over a chunk of frames at a time, on the widest instruction set the processor
+    offers (chosen at run time, as the true-peak filter's): the minimum and the average in one pass
+    (GainTargets), the release (GainRelease), then the delay and the gain in one pass over each
+    channel. Every set gives the same bits.
 
     Deterministic: the same samples give the same output whatever the block sizes. Buffers are made
     at construction; processing allocates nothing. Used from one thread at a time.
@@ -42,7 +41,10 @@ public:
     /** The files of a batch are mono or stereo; a limiter for more channels passes nothing. */
     static constexpr int maxChannels = 8;
 
-    PeakLimiter (int numChannels, double sampleRate, double ceilingDb);
+    /** stages: the instruction set of the stages after the detector (every one gives the same
+        bits; the detector runs on the fastest). */
+    PeakLimiter (int numChannels, double sampleRate, double ceilingDb,
+                 TruePeakInterpolator::InstructionSet stages = TruePeakInterpolator::fastestAvailable());
 
     int getLatencyFrames() const noexcept { return latency; }
 
@@ -56,7 +58,7 @@ public:
 
     /** Lets the release start afresh from no reduction, keeping the look-ahead and the hold: after
         priming from a cut into the audio, whose abrupt start must not leave a reduction behind. */
-    void restartRelease() noexcept { release = GainRelease (releaseCoefficient); }
+    void restartRelease() noexcept { release = GainRelease (releaseCoefficient, instructionSet); }
 
     /** Limits the block in place; the output is the input of getLatencyFrames() frames before. */
     void process (float* const* channels, int numFrames) noexcept;
@@ -75,16 +77,19 @@ public:
     PeakLimiterStats getStats() const noexcept;
 
 private:
-    static constexpr int chunkLength = 1024;
+    static constexpr int chunkLength = GainTargets::maxFrames;
+    // The delay line holds the latency and room for this many chunks before it moves back.
+    static constexpr int delayChunks = 4;
 
     void limitFrames (float* const* channels, int numFrames, int firstCounted) noexcept;
     int dropDelay (float* const* channels, int numFrames) noexcept;
     void detectChunk (const float* const* channels, int offset, int numFrames) noexcept;
-    void averageChunk (int numFrames, int firstCounted) noexcept;
     bool passQuietChunk (int numFrames, int firstCounted) noexcept;
     int quietTail (int numFrames) const noexcept;
     void delayChunk (float* const* channels, int offset, int numFrames) noexcept;
 
+    TruePeakInterpolator::InstructionSet instructionSet;
+    const limiterstages::Kernels* kernels = nullptr;
     int channels = 0;
     int oversampling = 4;
     double ceiling = 1.0;
@@ -93,34 +98,28 @@ private:
     int latency = 0;
     double releaseCoefficient = 0.0;
 
-    // Detector: each channel's interpolator and the chunk's peaks (the loudest channel's, then
-    // the window's largest). Without oversampling the sample peaks join as late as the filter's
-    // centre would, so they wait in a line of that many frames before the chunk's.
+    // Detector: each channel's interpolator and the chunk's peaks (the loudest channel's). Without
+    // oversampling the sample peaks join as late as the filter's centre would, so they wait in a
+    // line of that many frames before the chunk's.
     std::vector<TruePeakInterpolator> interpolators;
     std::vector<double> peaks;
     std::vector<double> samplePeaks;
-    SlidingMaximum windowPeak { 1 };
 
-    // The gain each frame's window needs, in units of 2^-48 (exact sums), over the look-ahead:
-    // the last lookAhead values before the chunk's.
-    std::vector<long long> held;
-    long long heldSum = 0;
-    double lastWindowPeak = -1.0;
     // How many of the latest peaks in a row are at or under the ceiling (capped well before it
     // could overflow): while the hold saw only those, the targets are all no reduction.
     long long quietPeaks = 0;
-    long long lastHeld = 0;
 
+    GainTargets targets;
     std::vector<double> gains; // the chunk's averaged targets, then its gains
     GainRelease release { 0.0 };
 
-    // The audio delay, one line per channel: the last `latency` inputs, then the chunk's.
+    // The audio delay, one line per channel: inputs from delayAt - latency on are the ones still to
+    // come out; the chunk's are appended at delayAt.
     std::vector<float> delay;
+    int lineLength = 0;
+    int delayAt = 0;
 
     // Alignment for whole files.
     long long framesIn = 0, framesOut = 0, framesToDrop = 0;
-
-    // What it did, from the averaged targets (in the held units) of the frames counted.
-    long long lowestSum = std::numeric_limits<long long>::max(), limitedSum = 0;
-    long long limitedFrames = 0, countedFrames = 0;
+    long long countedFrames = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -68,4 +69,43 @@ TEST (GainReleaseTest, RunsOfOneTargetGiveTheOrdinaryGainsBitForBit)
             ASSERT_EQ (pair.fromSteady[i], pair.fromOrdinary[i]) << "frame " << i;
         EXPECT_EQ (pair.fromSteady.back(), 0.5);
     }
+}
+
+TEST (GainReleaseTest, EveryInstructionSetGivesThePlainGainsBitForBit)
+{
+    // Drops, recoveries and steady runs, in blocks that start at every phase of the groups and
+    // span several of them side by side.
+    using Set = TruePeakInterpolator::InstructionSet;
+    const double c = std::exp (-1.0 / 3840.0);
+    std::mt19937 rng (9);
+    std::vector<double> targets;
+    for (int run = 0; run < 400; ++run)
+    {
+        const double level = std::uniform_real_distribution<double> (0.2, 1.0) (rng);
+        const int length = 1 + (int) (rng() % 300);
+        for (int i = 0; i < length; ++i)
+            targets.push_back (run % 3 == 0 ? level : std::min (1.0, level + 0.001 * i));
+    }
+    auto run = [&] (Set set) {
+        GainRelease release (c, set);
+        auto values = targets;
+        std::mt19937 blocks (4);
+        for (size_t start = 0, n = 0; start < values.size(); start += n)
+        {
+            n = std::min<size_t> (1 + blocks() % 700, values.size() - start);
+            release.process (values.data() + start, (int) n);
+        }
+        return values;
+    };
+    const auto plain = run (Set::plain);
+    for (Set set : { Set::sse2, Set::avx2 })
+        if (TruePeakInterpolator::isAvailable (set))
+        {
+            const auto other = run (set);
+            for (size_t i = 0; i < plain.size(); ++i)
+                ASSERT_EQ (other[i], plain[i]) << "set " << (int) set << ", frame " << i;
+        }
+    // And the release did follow: under every target, back up after the drops.
+    for (size_t i = 0; i < plain.size(); ++i)
+        ASSERT_LE (plain[i], targets[i]);
 }

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <random>
 
 namespace
@@ -172,6 +173,49 @@ TEST (PeakLimiterTest, TheSameSamplesWhateverTheBlockSize)
     ASSERT_EQ (reference[0].size(), input[0].size());
     for (int blockSize : { 1, 7, 64, 4095 })
         EXPECT_EQ (limitAligned (input, -1.0, blockSize), reference) << blockSize;
+}
+
+TEST (PeakLimiterTest, EveryInstructionSetGivesTheSameBits)
+{
+    // The vector paths run their lanes frame by frame as the plain one does, at every rate (and so
+    // every look-ahead and hold), for mono and stereo, in blocks that cut groups and segments.
+    using Set = TruePeakInterpolator::InstructionSet;
+    std::mt19937 rng (17);
+    for (double rate : { 8000.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (int channels : { 1, 2, 3 })
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, " + juce::String (channels) + " channels");
+            auto input = noiseWithClicks (channels, 20000, (unsigned) rng());
+            input[0][5000] = std::numeric_limits<float>::quiet_NaN(); // passed over by the window, as in the plain path
+            auto run = [&] (Set set) {
+                PeakLimiter limiter (channels, rate, -1.5, set);
+                auto s = input;
+                std::mt19937 blocks (3);
+                for (int start = 0, n = 0; start < 20000; start += n)
+                {
+                    n = std::min (1 + (int) (blocks() % 2500), 20000 - start);
+                    std::vector<float*> at;
+                    for (auto& ch : s)
+                        at.push_back (ch.data() + start);
+                    limiter.process (at.data(), n);
+                }
+                return std::make_pair (s, limiter.getStats());
+            };
+            const auto plain = run (Set::plain);
+            for (Set set : { Set::sse2, Set::avx2 })
+            {
+                if (! TruePeakInterpolator::isAvailable (set))
+                    continue;
+                const auto other = run (set);
+                for (int ch = 0; ch < channels; ++ch)
+                    for (size_t i = 0; i < plain.first[0].size(); ++i)
+                        if (! std::isnan (plain.first[(size_t) ch][i]))
+                            ASSERT_EQ (other.first[(size_t) ch][i], plain.first[(size_t) ch][i]) << "set " << (int) set << ", channel " << ch << ", frame " << i;
+                EXPECT_EQ (other.second.maxGainReductionDb, plain.second.maxGainReductionDb);
+                EXPECT_EQ (other.second.limitedShare, plain.second.limitedShare);
+            }
+            EXPECT_GT (plain.second.maxGainReductionDb, 1.0);
+        }
 }
 
 TEST (PeakLimiterTest, EverySampleIsTheStraightforwardLimitersWhateverTheBlocks)

@@ -1,0 +1,83 @@
+#pragma once
+
+// The limiter's loops after the detector, one copy per instruction set (plain C++, SSE2, AVX2),
+// chosen at run time as the true-peak filter's are. Internal to the analysis library.
+//
+// Every copy gives the same bits: the window's maxima are comparisons, the moving sum adds gains
+// that are multiples of 2^-36 (exact in a double in any order), and the release computes each
+// frame by the same operations whatever the width it runs at. So a chunk may run partly vector,
+// partly one frame at a time, and the output does not depend on the blocks or the processor.
+
+#include "analysis/TruePeakInterpolator.h"
+
+namespace limiterstages
+{
+/** Gains are rounded to multiples of 2^-36: adding 2^16 and taking it off again does that. */
+constexpr double gainQuantiser = 0x1p16;
+
+/** The window's largest peak and the moving sum of the gains it calls for (see GainTargets). */
+struct TargetState
+{
+    // Van Herk / Gil-Werman: the current segment's peaks so far, the previous one's suffix maxima
+    // (suffix[length] = 0), the position within the segment and the segment's largest so far.
+    double* segment = nullptr;
+    double* suffix = nullptr;
+    int length = 1;
+    int position = 0;
+    double prefix = 0.0;
+
+    // The held gains, newest at held[0 .. n) of a call, the look-ahead's oldest `lookAhead` before.
+    double* held = nullptr;
+    int lookAhead = 1;
+    double sum = 0.0; // of the last lookAhead held gains: exact
+
+    double ceiling = 1.0;
+    double inverseLookAhead = 1.0; // with lookAhead * it >= 1, so that a sum of ones gives 1
+
+    // The figures over counted frames: the lowest sum, and how many sums were under limitedUnder.
+    double limitedUnder = 0.0;
+    double lowestSum = 0.0;
+    double limitedFrames = 0.0;
+};
+
+/** The release's constants and where it stands (see GainRelease). */
+struct ReleaseState
+{
+    static constexpr int groupLength = 16;
+    double c = 0.0, oneMinusC = 1.0;
+    double cPower[groupLength] {}; // c^(j + 1)
+    double start = 1.0; // the gain before the current group
+    // After frame j of a group its gain is min (bound, offset + c^(j + 1) start): both from the
+    // group's targets alone, so that groups run side by side and only their ends wait on start.
+    double bound = 1.0, offset = 0.0;
+    int phase = 0; // how many of the group's frames are done
+};
+
+struct Kernels
+{
+    /** Turns n peaks into the averaged targets, from the held gains at state.held; with count,
+        the frames go into the figures. */
+    void (*targets) (TargetState&, const double* peaks, double* targets, int n, bool count) noexcept;
+    /** The suffix maxima of the full segment, for the next one. */
+    void (*closeSegment) (TargetState&) noexcept;
+    /** The targets, in place, into the gains to apply. */
+    void (*release) (ReleaseState&, double* values, int n) noexcept;
+    /** As release on n targets all equal to target. */
+    void (*releaseSteady) (ReleaseState&, double target, double* values, int n) noexcept;
+    /** For each channel: appends the n inputs to its line at `at` and writes out the inputs
+        `latency` frames before them times the gains. */
+    void (*apply) (float* const* io, float* const* lines, int channels, int at, int latency, const double* gains,
+                   int n) noexcept;
+};
+
+using InstructionSet = TruePeakInterpolator::InstructionSet;
+
+/** The kernels of the set, or of the fastest available when it is not. */
+const Kernels& kernelsFor (InstructionSet) noexcept;
+
+extern const Kernels plainKernels;
+#if defined(__SSE2__)
+extern const Kernels sse2Kernels;
+extern const Kernels avx2Kernels;
+#endif
+} // namespace limiterstages

@@ -1,0 +1,318 @@
+#pragma once
+
+// The limiter's loops, written once over a register type V and compiled per instruction set: each
+// set's file includes this inside its instruction-set region, after everything else, and the
+// unnamed namespace keeps each file's copy to itself.
+//
+// V supplies Reg, width, set1, load, store, add, sub, mul, div, min (x < y ? x : y) and max
+// (x > y ? x : y) as the processor's instructions order their operands, lane0, first and last (a
+// lane in every lane), prefixMax, suffixMax and prefixSum within a register, countLess, reduceMin,
+// reduceSum, transpose (width registers of width lanes), loadFloats and storeFloats (widening and
+// narrowing) and copyFloats. Frames left over from whole registers run through the same steps at
+// width 1 (Single), which computes every frame exactly as the wider one does.
+
+#include "analysis/LimiterStages.h"
+
+#include <cstring>
+#include <type_traits>
+
+namespace limiterstages
+{
+namespace
+{
+struct Single
+{
+    using Reg = double;
+    static constexpr int width = 1;
+
+    static Reg set1 (double v) noexcept { return v; }
+    static Reg load (const double* p) noexcept { return *p; }
+    static void store (double* p, Reg v) noexcept { *p = v; }
+    static Reg add (Reg a, Reg b) noexcept { return a + b; }
+    static Reg sub (Reg a, Reg b) noexcept { return a - b; }
+    static Reg mul (Reg a, Reg b) noexcept { return a * b; }
+    static Reg div (Reg a, Reg b) noexcept { return a / b; }
+    static Reg min (Reg a, Reg b) noexcept { return a < b ? a : b; }
+    static Reg max (Reg a, Reg b) noexcept { return a > b ? a : b; }
+    static double lane0 (Reg v) noexcept { return v; }
+    static Reg first (Reg v) noexcept { return v; }
+    static Reg last (Reg v) noexcept { return v; }
+    static Reg prefixMax (Reg v) noexcept { return v; }
+    static Reg suffixMax (Reg v) noexcept { return v; }
+    static Reg prefixSum (Reg v) noexcept { return v; }
+    static Reg countLess (Reg count, Reg v, Reg limit) noexcept { return v < limit ? count + 1.0 : count; }
+    static double reduceMin (Reg v) noexcept { return v; }
+    static double reduceSum (Reg v) noexcept { return v; }
+    static void transpose (Reg*) noexcept {}
+    static Reg loadFloats (const float* p) noexcept { return (double) *p; }
+    static void storeFloats (float* p, Reg v) noexcept { *p = (float) v; }
+    static void copyFloats (float* to, const float* from) noexcept { *to = *from; }
+};
+
+constexpr int groupLength = ReleaseState::groupLength;
+
+// ---- The window's largest peak, the gain it calls for and their moving sum ----
+
+template <class V, bool Count>
+int targetsRun (TargetState& s, const double* peaks, double* targets, int n) noexcept
+{
+    using Reg = typename V::Reg;
+    const Reg zero = V::set1 (0.0), one = V::set1 (1.0), ceiling = V::set1 (s.ceiling);
+    const Reg quantiser = V::set1 (gainQuantiser), inverse = V::set1 (s.inverseLookAhead), under = V::set1 (s.limitedUnder);
+    Reg running = V::set1 (s.prefix), sum = V::set1 (s.sum), lowest = V::set1 (s.lowestSum), limited = zero;
+    double* segment = s.segment + s.position;
+    const double* older = s.suffix + s.position + 1; // the previous segment's, from one past the same position
+    double* held = s.held;
+    const int a = s.lookAhead;
+    int i = 0;
+    for (; i + V::width <= n; i += V::width)
+    {
+        const Reg peak = V::max (V::load (peaks + i), zero); // a NaN peak counts as none
+        V::store (segment + i, peak);
+        const Reg scan = V::prefixMax (peak);
+        const Reg window = V::max (V::load (older + i), V::max (scan, running));
+        running = V::max (V::last (scan), running); // off the window's path: one max a register
+        const Reg need = V::min (V::div (ceiling, window), one);
+        const Reg gain = V::sub (V::add (need, quantiser), quantiser);
+        V::store (held + i, gain);
+        const Reg change = V::prefixSum (V::sub (gain, V::load (held + i - a)));
+        const Reg total = V::add (change, sum);
+        sum = V::add (V::last (change), sum);
+        V::store (targets + i, V::min (V::mul (total, inverse), one));
+        if constexpr (Count)
+        {
+            lowest = V::min (total, lowest);
+            limited = V::countLess (limited, total, under);
+        }
+    }
+    s.prefix = V::lane0 (running);
+    s.sum = V::lane0 (sum);
+    if constexpr (Count)
+    {
+        s.lowestSum = V::reduceMin (lowest);
+        s.limitedFrames += V::reduceSum (limited);
+    }
+    s.position += i;
+    s.held += i;
+    return i;
+}
+
+template <class V, bool Count>
+void targets (TargetState& s, const double* peaks, double* out, int n) noexcept
+{
+    const int done = targetsRun<V, Count> (s, peaks, out, n);
+    if constexpr (V::width > 1)
+        targetsRun<Single, Count> (s, peaks + done, out + done, n - done);
+}
+
+template <class V>
+void targetsKernel (TargetState& s, const double* peaks, double* out, int n, bool count) noexcept
+{
+    // A register's lanes read held gains up to a register back: narrower look-aheads go frame by frame.
+    if (s.lookAhead < V::width)
+        return count ? targets<Single, true> (s, peaks, out, n) : targets<Single, false> (s, peaks, out, n);
+    count ? targets<V, true> (s, peaks, out, n) : targets<V, false> (s, peaks, out, n);
+}
+
+template <class V>
+void closeSegment (TargetState& s) noexcept
+{
+    // Backward over the segment, a register at a time, each register's own suffix maxima joined
+    // with the largest of everything after it.
+    using Reg = typename V::Reg;
+    const double* v = s.segment;
+    double* out = s.suffix;
+    Reg after = V::set1 (0.0);
+    int r = s.length;
+    for (; r >= V::width; r -= V::width)
+    {
+        const Reg scan = V::suffixMax (V::load (v + r - V::width));
+        V::store (out + r - V::width, V::max (scan, after));
+        after = V::max (V::first (scan), after);
+    }
+    double largest = V::lane0 (after);
+    for (; r > 0; --r)
+        out[r - 1] = largest = Single::max (v[r - 1], largest);
+}
+
+// ---- The release ----
+
+/** One frame of the group under way, as every wider path computes it lane by lane. */
+inline double releaseStep (ReleaseState& r, double target) noexcept
+{
+    const double a = target * r.oneMinusC;
+    if (r.phase == 0)
+    {
+        r.bound = target;
+        r.offset = a;
+    }
+    else
+    {
+        r.bound = Single::min (a + r.c * r.bound, target);
+        r.offset = a + r.c * r.offset;
+    }
+    const double gain = Single::min (r.offset + r.cPower[r.phase] * r.start, r.bound);
+    if (++r.phase == groupLength)
+    {
+        r.phase = 0;
+        r.start = gain;
+    }
+    return gain;
+}
+
+/**
+    Sets groups of width groups each, side by side: the registers' lanes are groups, so the terms
+    run down each group as releaseStep's do, the sets interleaved to keep the pipes busy. Then the
+    groups' starts follow one from another, and every gain comes off its group's start at once.
+*/
+template <class V, int Sets>
+void releaseGroups (ReleaseState& r, double* values) noexcept
+{
+    using Reg = typename V::Reg;
+    constexpr int w = V::width, groups = Sets * w;
+    const Reg c = V::set1 (r.c), oneMinusC = V::set1 (r.oneMinusC);
+    Reg bound[Sets][groupLength], offset[Sets][groupLength];
+    for (int jb = 0; jb < groupLength; jb += w)
+    {
+        Reg t[Sets][w];
+        for (int set = 0; set < Sets; ++set)
+        {
+            for (int lane = 0; lane < w; ++lane)
+                t[set][lane] = V::load (values + (set * w + lane) * groupLength + jb);
+            V::transpose (t[set]);
+        }
+        for (int q = 0; q < w; ++q)
+            for (int set = 0; set < Sets; ++set)
+            {
+                const int j = jb + q;
+                const Reg a = V::mul (t[set][q], oneMinusC);
+                if (j == 0)
+                {
+                    bound[set][0] = t[set][q];
+                    offset[set][0] = a;
+                }
+                else
+                {
+                    bound[set][j] = V::min (V::add (a, V::mul (c, bound[set][j - 1])), t[set][q]);
+                    offset[set][j] = V::add (a, V::mul (c, offset[set][j - 1]));
+                }
+            }
+    }
+    alignas (32) double lastBound[groups], lastOffset[groups], starts[groups];
+    for (int set = 0; set < Sets; ++set)
+    {
+        V::store (lastBound + set * w, bound[set][groupLength - 1]);
+        V::store (lastOffset + set * w, offset[set][groupLength - 1]);
+    }
+    double start = r.start;
+    for (int g = 0; g < groups; ++g)
+    {
+        starts[g] = start;
+        start = Single::min (lastOffset[g] + r.cPower[groupLength - 1] * start, lastBound[g]);
+    }
+    r.start = start;
+    for (int set = 0; set < Sets; ++set)
+    {
+        const Reg s = V::load (starts + set * w);
+        for (int jb = 0; jb < groupLength; jb += w)
+        {
+            Reg out[w];
+            for (int q = 0; q < w; ++q)
+                out[q] = V::min (V::add (offset[set][jb + q], V::mul (V::set1 (r.cPower[jb + q]), s)), bound[set][jb + q]);
+            V::transpose (out);
+            for (int lane = 0; lane < w; ++lane)
+                V::store (values + (set * w + lane) * groupLength + jb, out[lane]);
+        }
+    }
+}
+
+template <class V>
+void releaseKernel (ReleaseState& r, double* values, int n) noexcept
+{
+    int i = 0;
+    for (; i < n && r.phase != 0; ++i) // a group begun in an earlier call
+        values[i] = releaseStep (r, values[i]);
+    if constexpr (V::width > 1)
+    {
+        constexpr int span = V::width * groupLength;
+        for (; i + 2 * span <= n; i += 2 * span)
+            releaseGroups<V, 2> (r, values + i);
+        for (; i + span <= n; i += span)
+            releaseGroups<V, 1> (r, values + i);
+    }
+    for (; i < n; ++i)
+        values[i] = releaseStep (r, values[i]);
+}
+
+template <class V>
+void releaseSteadyKernel (ReleaseState& r, double target, double* values, int n) noexcept
+{
+    using Reg = typename V::Reg;
+    int i = 0;
+    for (; i < n && r.phase != 0; ++i)
+        values[i] = releaseStep (r, target);
+    if (i + groupLength <= n)
+    {
+        // Every group of these targets has the same terms: work them out once, as releaseStep does.
+        alignas (32) double bound[groupLength], offset[groupLength];
+        ReleaseState terms = r;
+        for (int j = 0; j < groupLength; ++j)
+        {
+            releaseStep (terms, target);
+            bound[j] = terms.bound;
+            offset[j] = terms.offset;
+        }
+        for (; i + groupLength <= n; i += groupLength)
+        {
+            const Reg s = V::set1 (r.start);
+            for (int j = 0; j < groupLength; j += V::width)
+                V::store (values + i + j,
+                          V::min (V::add (V::load (offset + j), V::mul (V::load (r.cPower + j), s)), V::load (bound + j)));
+            const double next = values[i + groupLength - 1];
+            if (next == r.start)
+            {
+                // At rest: every later group is this one again.
+                for (int k = i + groupLength; k + groupLength <= n; k += groupLength)
+                    std::memcpy (values + k, values + i, sizeof (double) * groupLength);
+                i += (n - i) / groupLength * groupLength;
+                break;
+            }
+            r.start = next;
+        }
+    }
+    for (; i < n; ++i)
+        values[i] = releaseStep (r, target);
+}
+
+// ---- The delay and the gain ----
+
+template <class V>
+void applyKernel (float* const* io, float* const* lines, int channels, int at, int latency, const double* gains,
+                  int n) noexcept
+{
+    auto frames = [&] (auto width, int from, int to) {
+        using W = decltype (width);
+        for (int i = from; i < to; i += W::width)
+        {
+            const auto gain = W::load (gains + i);
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                float* x = io[ch] + i;
+                float* line = lines[ch] + at + i;
+                W::copyFloats (line, x);
+                W::storeFloats (x, W::mul (W::loadFloats (line - latency), gain));
+            }
+        }
+    };
+    const int whole = latency >= V::width ? n / V::width * V::width : 0;
+    frames (V {}, 0, whole);
+    frames (Single {}, whole, n);
+}
+
+template <class V>
+constexpr Kernels makeKernels() noexcept
+{
+    return Kernels { &targetsKernel<V>, &closeSegment<V>, &releaseKernel<V>, &releaseSteadyKernel<V>, &applyKernel<V> };
+}
+} // namespace
+} // namespace limiterstages

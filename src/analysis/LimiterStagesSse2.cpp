@@ -1,0 +1,63 @@
+// The limiter's loops on SSE2, which every x86-64 processor has, two frames or groups to a register.
+
+#include "analysis/LimiterStages.h"
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+
+ #include "analysis/LimiterStagesRun.h"
+
+namespace limiterstages
+{
+namespace
+{
+struct Sse2
+{
+    using Reg = __m128d;
+    static constexpr int width = 2;
+
+    static Reg set1 (double v) noexcept { return _mm_set1_pd (v); }
+    static Reg load (const double* p) noexcept { return _mm_loadu_pd (p); }
+    static void store (double* p, Reg v) noexcept { _mm_storeu_pd (p, v); }
+    static Reg add (Reg a, Reg b) noexcept { return _mm_add_pd (a, b); }
+    static Reg sub (Reg a, Reg b) noexcept { return _mm_sub_pd (a, b); }
+    static Reg mul (Reg a, Reg b) noexcept { return _mm_mul_pd (a, b); }
+    static Reg div (Reg a, Reg b) noexcept { return _mm_div_pd (a, b); }
+    static Reg min (Reg a, Reg b) noexcept { return _mm_min_pd (a, b); }
+    static Reg max (Reg a, Reg b) noexcept { return _mm_max_pd (a, b); }
+    static double lane0 (Reg v) noexcept { return _mm_cvtsd_f64 (v); }
+    static Reg first (Reg v) noexcept { return _mm_unpacklo_pd (v, v); }
+    static Reg last (Reg v) noexcept { return _mm_unpackhi_pd (v, v); }
+    static Reg prefixMax (Reg v) noexcept { return _mm_max_pd (v, _mm_unpacklo_pd (v, v)); }
+    static Reg suffixMax (Reg v) noexcept { return _mm_max_pd (v, _mm_unpackhi_pd (v, v)); }
+    static Reg prefixSum (Reg v) noexcept { return _mm_add_pd (v, _mm_unpacklo_pd (_mm_setzero_pd(), v)); }
+    static Reg countLess (Reg count, Reg v, Reg limit) noexcept
+    {
+        return _mm_add_pd (count, _mm_and_pd (_mm_cmplt_pd (v, limit), _mm_set1_pd (1.0)));
+    }
+    static double reduceMin (Reg v) noexcept { return Single::min (_mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)), _mm_cvtsd_f64 (v)); }
+    static double reduceSum (Reg v) noexcept { return _mm_cvtsd_f64 (v) + _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); }
+    static void transpose (Reg* r) noexcept
+    {
+        const Reg low = _mm_unpacklo_pd (r[0], r[1]), high = _mm_unpackhi_pd (r[0], r[1]);
+        r[0] = low;
+        r[1] = high;
+    }
+    static Reg loadFloats (const float* p) noexcept
+    {
+        return _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p))));
+    }
+    static void storeFloats (float* p, Reg v) noexcept
+    {
+        _mm_storel_epi64 (reinterpret_cast<__m128i*> (p), _mm_castps_si128 (_mm_cvtpd_ps (v)));
+    }
+    static void copyFloats (float* to, const float* from) noexcept
+    {
+        _mm_storel_epi64 (reinterpret_cast<__m128i*> (to), _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (from)));
+    }
+};
+} // namespace
+
+const Kernels sse2Kernels = makeKernels<Sse2>();
+} // namespace limiterstages
+#endif
