@@ -18,6 +18,7 @@
 
 #include "desktop/ProgramProcess.h"
 #include "desktop/ReportServer.h"
+#include "desktop/ThreadTimes.h"
 #include "shared/PrivateDisplay.h"
 #include "support/TestAudio.h"
 
@@ -28,6 +29,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <thread>
 
 namespace
@@ -269,6 +271,7 @@ private:
         program = std::make_unique<ProgramProcess> (appFolder.getChildFile ("sonalto"), juce::StringArray {});
         if (! program->started())
             return fail ("the program did not start"), std::nullopt;
+        threadTimes = std::make_unique<ThreadTimes> (*program);
         auto analysed = reports.waitFor ("analysed", 600000);
         if (! analysed.has_value())
             return fail ("the page did not report the analysed batch in 10 min"), std::nullopt;
@@ -280,7 +283,7 @@ private:
     }
 
     /** Prints the events' rate and the page's frames while they came; returns the events per second. */
-    static double printAnalysis (const juce::var& a)
+    double printAnalysis (const juce::var& a)
     {
         const auto events = numbers (a["analysedAt"]);
         const auto frames = numbers (a["frames"]);
@@ -301,6 +304,19 @@ private:
             gaps.push_back (points[i] - points[i - 1]);
             dropped += std::max (0, (int) std::lround (gaps.back() / frameMs) - 1);
         }
+        const auto quiet = numbers (a["quietFrames"]);
+        if (quiet.size() > 1)
+        {
+            double quietGap = 0;
+            int quietDropped = 0;
+            for (size_t i = 1; i < quiet.size(); ++i)
+            {
+                quietGap = std::max (quietGap, quiet[i] - quiet[i - 1]);
+                quietDropped += std::max (0, (int) std::lround ((quiet[i] - quiet[i - 1]) / frameMs) - 1);
+            }
+            std::printf ("  a quiet second before the import: %zu frames, longest gap %.1f ms, %d dropped\n", quiet.size() - 1, quietGap,
+                         quietDropped);
+        }
         const auto rate = (double) (events.size() - 1) / ((last - first) / 1000.0);
         std::printf ("  entryAnalyzed events %zu over %.2f s: %.0f per second (%.1f s from the import to the last one)\n",
                      events.size(), (last - first) / 1000.0, rate, (last - (double) a["importAsked"]) / 1000.0);
@@ -308,7 +324,69 @@ private:
                      (int) a["otherEvents"]["jobProgress"], (int) a["otherEvents"]["appBusyChanged"]);
         std::printf ("  page frames painted meanwhile %zu, longest gap %.1f ms: %d frames dropped   goal 0 at 100 per second\n",
                      points.size() - 2, maxOf (gaps), dropped);
+        printWhereTimeWent (a, points, gaps);
+        if (threadTimes != nullptr)
+        {
+            const auto origin = (double) a["timeOrigin"];
+            std::printf ("  the scheduler's account of the program's threads meanwhile:\n%s",
+                         threadTimes->report (origin + first, origin + last).toRawUTF8());
+            threadTimes.reset();
+        }
         return rate;
+    }
+
+    /** The page's listener time by event and its long tasks, over the analysis and within its
+        three longest frame gaps. */
+    static void printWhereTimeWent (const juce::var& a, const std::vector<double>& points, const std::vector<double>& gaps)
+    {
+        struct Span
+        {
+            double from, to;
+        };
+        std::vector<Span> longest;
+        std::vector<size_t> order (gaps.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort (order.begin(), order.end(), [&] (size_t x, size_t y) { return gaps[x] > gaps[y]; });
+        for (size_t k = 0; k < std::min<size_t> (3, order.size()); ++k)
+            longest.push_back ({ points[order[k]], points[order[k] + 1] });
+        longest.insert (longest.begin(), Span { points.front(), points.back() });
+
+        for (size_t k = 0; k < longest.size(); ++k)
+        {
+            const auto span = longest[k];
+            std::map<juce::String, std::pair<int, double>> byEvent;
+            double maxEntries = 0;
+            if (auto* list = a["eventTimes"].getArray())
+                for (const auto& e : *list)
+                {
+                    const auto start = (double) e[1], end = (double) e[2];
+                    if (end < span.from || start > span.to)
+                        continue;
+                    auto& slot = byEvent[e[0].toString()];
+                    ++slot.first;
+                    slot.second += end - start;
+                    maxEntries = std::max (maxEntries, (double) e[3]);
+                }
+            int tasks = 0;
+            double taskMs = 0, longestTask = 0;
+            if (auto* list = a["longTasks"].getArray())
+                for (const auto& t : *list)
+                {
+                    const auto from = std::max (span.from, (double) t[0]), to = std::min (span.to, (double) t[1]);
+                    if (to <= from)
+                        continue;
+                    ++tasks;
+                    taskMs += to - from;
+                    longestTask = std::max (longestTask, to - from);
+                }
+            juce::String events;
+            for (const auto& [name, slot] : byEvent)
+                events << " " << name << " " << slot.first << "x " << juce::String (slot.second, 1) << " ms;";
+            std::printf ("    %s %.0f ms:%s timers late by > 34 ms %d times, %.0f ms in all, longest %.0f ms%s\n",
+                         k == 0 ? "whole analysis" : "frame gap", span.to - span.from, events.toRawUTF8(), tasks, taskMs, longestTask,
+                         maxEntries > 0 ? (" (a document of " + juce::String ((int) maxEntries) + " entries)").toRawUTF8() : "");
+        }
     }
 
     bool batch()
@@ -414,6 +492,7 @@ private:
     TempFolder temp;
     ReportServer reports;
     juce::File appFolder, home;
+    std::unique_ptr<ThreadTimes> threadTimes;
 };
 } // namespace
 

@@ -73,6 +73,38 @@
   for (const name of Object.keys(otherEvents))
     backend.addEventListener(name, () => { if (framing) otherEvents[name]++; });
 
+  // Where the page's time goes while the events come: each event's listeners (this probe's first
+  // listener runs before the page's, a second one added once the page is up runs after them), as
+  // performance measures, and the page's long tasks, seen as gaps in a chain of short timers.
+  const eventNames = ["entryAnalyzed", "appStateChanged", "jobProgress", "appBusyChanged"];
+  const eventTimes = [];
+  const began = new Map();
+  for (const name of eventNames)
+    backend.addEventListener(name, () => { if (framing) began.set(name, now()); });
+  let lateListeners = false;
+  const listenLate = () => {
+    if (lateListeners) return;
+    lateListeners = true;
+    for (const name of eventNames)
+      backend.addEventListener(name, (payload) => {
+        const start = began.get(name);
+        if (!framing || start === undefined) return;
+        began.delete(name);
+        const end = now();
+        eventTimes.push([name, start, end, name === "appStateChanged" && Array.isArray(payload.entries) ? payload.entries.length : -1]);
+        performance.measure("sonalto:" + name, { start, end });
+      });
+  };
+  const longTasks = [];
+  let lastTick = 0;
+  const tick = () => {
+    const t = now();
+    if (lastTick > 0 && t - lastTick > 34) longTasks.push([lastTick, t]);
+    lastTick = t;
+    if (framing) setTimeout(tick, 0);
+    else lastTick = 0;
+  };
+
   const entriesOf = (doc) => (Array.isArray(doc.entries) ? doc.entries : []);
   const settled = (doc) =>
     doc.busy !== true && doc.jobKind === "none" && entriesOf(doc).length === expectedEntries
@@ -100,8 +132,21 @@
   async function batch() {
     await stateWhere((doc) => typeof doc === "object" && doc !== null && doc.settings);
     await painted();
+    listenLate();
+    // A quiet second first: the frames the page gets with nothing coming, for comparison.
+    const quietFrames = [];
+    const quietEnd = now() + 1000;
+    await new Promise((done) => {
+      const quiet = (t) => {
+        quietFrames.push(now());
+        if (now() < quietEnd) requestAnimationFrame(quiet);
+        else done();
+      };
+      requestAnimationFrame(quiet);
+    });
     framing = true;
     requestAnimationFrame(frame);
+    setTimeout(tick, 0);
     const importAsked = now();
     await call("importPaths", [[batchFolder]]);
     await stateWhere((doc) => entriesOf(doc).length === expectedEntries);
@@ -110,10 +155,14 @@
     // Anything still on its way (a last event, the page's own refresh) lands before the next step.
     await sleep(1000);
     post("analysed", {
+      timeOrigin: performance.timeOrigin,
       importAsked,
       otherEvents,
       frames,
       analysedAt,
+      eventTimes,
+      longTasks,
+      quietFrames,
       entries: entriesOf(last.doc).length,
       gainMode: last.doc.settings.gainMode,
       rowsShown: document.querySelectorAll("[data-testid^='row-']").length,

@@ -14,6 +14,14 @@ class BridgePage : public UpdatePromptTarget
 public:
     ~BridgePage() override { masterReference.clear(); }
 
+    /** Sends each payload as an event of this name, in order; a page that can deliver them in one
+        go (one script for the lot) does so. Dropped, like single events, when not visible. */
+    virtual void emitEventsIfBrowserIsVisible (const juce::String& eventId, const juce::Array<juce::var>& payloads)
+    {
+        for (const auto& payload : payloads)
+            emitEventIfBrowserIsVisible (eventId, payload);
+    }
+
 private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (BridgePage)
 };

@@ -27,6 +27,7 @@ WebAppBridge::WebAppBridge (AppController& c, Services services)
 
 WebAppBridge::~WebAppBridge()
 {
+    sendHeldEntries();
     aliveToken->store (false);
     updateChecker->stop();
     juce::Desktop::getInstance().removeDarkModeSettingListener (this);
@@ -46,8 +47,21 @@ void WebAppBridge::attachHost (juce::Component* newHost)
 
 void WebAppBridge::send (const juce::String& eventId, const juce::var& payload)
 {
+    sendHeldEntries();
     if (auto* target = page())
         target->emitEventIfBrowserIsVisible (eventId, payload);
+}
+
+void WebAppBridge::sendHeldEntries()
+{
+    entriesDelivery.cancel();
+    if (heldEntries.isEmpty())
+        return;
+    const auto payloads = std::move (heldEntries);
+    heldEntries.clear();
+    lastEntriesSentMs = juce::Time::getMillisecondCounterHiRes();
+    if (auto* target = page())
+        target->emitEventsIfBrowserIsVisible ("entryAnalyzed", payloads);
 }
 
 //==============================================================================
@@ -107,9 +121,15 @@ void WebAppBridge::jobProgress (AppController&)
 
 void WebAppBridge::entryAnalyzed (AppController&, int index, const FileEntry& entry, int)
 {
-    const auto payload = makeEntryAnalyzedObject (index, entry);
+    auto payload = makeEntryAnalyzedObject (index, entry);
     sentWaveformPaths.recordSent (index, entry);
-    send ("entryAnalyzed", payload);
+    if (page() == nullptr)
+        return;
+    heldEntries.add (std::move (payload));
+    if (entriesDelivery.isPending())
+        return;
+    const auto sinceLast = juce::Time::getMillisecondCounterHiRes() - lastEntriesSentMs;
+    entriesDelivery.callAfter (juce::jlimit (1, entriesIntervalMs, entriesIntervalMs - (int) sinceLast), [this] { sendHeldEntries(); });
 }
 
 void WebAppBridge::previewTransport (AppController&, const PreviewTransportSnapshot& snapshot)
@@ -196,6 +216,9 @@ void WebAppBridge::runStartupCheck()
                                        [weak = juce::WeakReference<WebAppBridge> (this), version] (const UpdateInfo& info)
     {
         if (auto* bridge = weak.get())
+        {
+            bridge->sendHeldEntries();
             sendUpdatePrompt (bridge->page(), "available", version, info);
+        }
     });
 }

@@ -4,6 +4,7 @@
 #include "bridge/SentWaveformPaths.h"
 #include "bridge/ThemePalette.h"
 #include "controller/AppController.h"
+#include "controller/DeferredCall.h"
 #include "update/Feedback.h"
 #include "update/ReleaseService.h"
 #include "update/UpdateChecker.h"
@@ -24,6 +25,12 @@
     native function. The controller is read through its locked queries; the bridge has no lock.
     Deferred work (the coalesced state delivery, the start-up check, the end of an animated resize,
     update results) reaches the bridge only through a weak reference or its alive token.
+
+    "entryAnalyzed" events come far faster than the page paints while a batch is analysed, and each
+    script the page runs costs it a task of its own: so they are held and sent together, each still
+    its own event, at most once per display frame (the first of a quiet spell at once). Every other
+    event, and the answer of getAppState, sends the held ones first, so the page sees everything in
+    the order it happened and no entry ever lands after a document that supersedes it.
 */
 class WebAppBridge : public AppController::Listener,
                      public juce::DarkModeSettingListener
@@ -78,6 +85,10 @@ public:
     juce::ComponentBoundsConstrainer& getConstrainer() noexcept { return *constrainer; }
     const SentWaveformPaths& getSentWaveformPaths() const noexcept { return sentWaveformPaths; }
     bool isStateChangePending() const noexcept { return stateChangePending; }
+    int heldEntryCount() const noexcept { return heldEntries.size(); }
+
+    /** How long "entryAnalyzed" events may be held: about one display frame. */
+    static constexpr int entriesIntervalMs = 16;
 
     // AppController::Listener
     void appStateChanged (AppController&) override;
@@ -94,6 +105,7 @@ public:
 
 private:
     void send (const juce::String& eventId, const juce::var& payload);
+    void sendHeldEntries();
     void postStateDelivery();
     void deliverState();
     void runStartupCheck();
@@ -122,6 +134,9 @@ private:
     bool hadBatch = false;
     bool stateChangePending = false;
     SentWaveformPaths sentWaveformPaths;
+    juce::Array<juce::var> heldEntries;
+    double lastEntriesSentMs = 0;
+    DeferredCall entriesDelivery;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (WebAppBridge)
     JUCE_DECLARE_NON_COPYABLE (WebAppBridge)

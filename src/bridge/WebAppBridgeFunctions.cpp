@@ -89,8 +89,10 @@ WebAppBridge::NativeFunctionList WebAppBridge::nativeFunctions()
 {
     auto& preview = controller.previewController();
     const std::pair<const char*, Body> table[] = {
-        { "getAppState", [] (WebAppBridge&, AppController& c, const Args& args, Completion& done)
+        { "getAppState", [] (WebAppBridge& b, AppController& c, const Args& args, Completion& done)
           {
+              // Held entries are older than this answer: they go first.
+              b.sendHeldEntries();
               const auto document = flag (args, 0, false) ? makeStateSummary (c) : makeStateDocument (c, {});
               done (juce::JSON::toString (document));
           } },
@@ -230,6 +232,7 @@ void WebAppBridge::checkForUpdates()
             if (auto* bridge = weak.get())
             {
                 const auto kind = updatePromptKind (result);
+                bridge->sendHeldEntries();
                 sendUpdatePrompt (bridge->page(), kind, version, kind == "available" ? std::optional<UpdateInfo> (result.info) : std::nullopt);
             }
         },

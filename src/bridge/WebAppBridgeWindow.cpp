@@ -80,8 +80,12 @@ void WebAppBridge::requestWindowSize (const juce::Array<juce::var>& args)
         juce::Timer::callAfterDelay (duration + 16, [weak = juce::WeakReference<WebAppBridge> (this),
                                                      page = browser, generation, aspect]
         {
-            if (auto* bridge = weak.get(); bridge != nullptr && bridge->resizeGeneration == generation && aspect > 0)
-                bridge->constrainer->setFixedAspectRatio (aspect);
+            if (auto* bridge = weak.get())
+            {
+                if (bridge->resizeGeneration == generation && aspect > 0)
+                    bridge->constrainer->setFixedAspectRatio (aspect);
+                bridge->sendHeldEntries();
+            }
             if (auto* target = page.get())
                 target->emitEventIfBrowserIsVisible ("windowResizeFinished", true);
         });

@@ -15,6 +15,11 @@ public:
         webView.emitEventIfBrowserIsVisible (eventId, payload);
     }
 
+    void emitEventsIfBrowserIsVisible (const juce::String& eventId, const juce::Array<juce::var>& payloads) override
+    {
+        webView.emitEventsIfBrowserIsVisible (eventId, payloads);
+    }
+
     void evaluateJavascript (const juce::String& script) override { webView.evaluateJavascript (script); }
 
 private:

@@ -105,6 +105,21 @@ std::string PageScripts::makeEmitScript (const juce::String& eventName, const st
     return script;
 }
 
+std::string PageScripts::makeEmitScript (const juce::String& eventName, const std::vector<std::string>& payloadJsons)
+{
+    std::string script = "if (window.__JUCE__ !== undefined) { const backend = window.__JUCE__.backend; const name = ";
+    script += literal (eventName).toStdString();
+    script += ";\n";
+    for (const auto& json : payloadJsons)
+    {
+        script += "backend.emitByBackend(name, ";
+        script += toScriptStringLiteral (std::string_view (json));
+        script += ");\n";
+    }
+    script += "}";
+    return script;
+}
+
 bool PageScripts::isUnderRoot (const juce::String& url)
 {
     return url.startsWith (root);

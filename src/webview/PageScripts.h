@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <string>
+#include <vector>
 
 /**
     The scripts the web view puts into the page, and the scripts it evaluates to reach it.
@@ -36,6 +37,12 @@ juce::String makeRelayScript();
 */
 std::string makeEmitScript (const juce::String& eventName, const std::string& payloadJson,
                             const juce::String& documentId = {});
+
+/**
+    One script for a run of events of one name: each payload reaches the listeners as an event of
+    its own, in the order given, with one evaluation for the run instead of one each.
+*/
+std::string makeEmitScript (const juce::String& eventName, const std::vector<std::string>& payloadJsons);
 
 /** Whether an address is under the resource root (the only place the page may come from). */
 bool isUnderRoot (const juce::String& url);

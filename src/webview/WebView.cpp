@@ -109,6 +109,21 @@ void WebView::emitEventIfBrowserIsVisible (const juce::Identifier& eventId, cons
         emitToPage (eventId.toString(), payload);
 }
 
+void WebView::emitEventsIfBrowserIsVisible (const juce::Identifier& eventId, const juce::Array<juce::var>& payloads)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (payloads.isEmpty() || ! isVisible() || ! options.nativeIntegration || currentPage < 0)
+        return;
+    std::vector<std::string> jsons;
+    jsons.reserve ((size_t) payloads.size());
+    for (const auto& payload : payloads)
+        jsons.push_back (toPageJsonBytes (payload));
+    supervisor.send (HelperMessage::of (HelperMessageType::evaluate)
+                         .set (EvaluateField::id, 0)
+                         .set (EvaluateField::script, PageScripts::makeEmitScript (eventId.toString(), jsons)));
+}
+
 void WebView::evaluateJavascript (const juce::String& script, EvaluationCallback callback)
 {
     JUCE_ASSERT_MESSAGE_THREAD

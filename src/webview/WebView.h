@@ -165,6 +165,10 @@ public:
     /** Sends an event to the page's listeners, but only while this component is visible. */
     void emitEventIfBrowserIsVisible (const juce::Identifier& eventId, const juce::var& payload);
 
+    /** Sends each payload as an event of this name, in order, in one script evaluation; only
+        while this component is visible. */
+    void emitEventsIfBrowserIsVisible (const juce::Identifier& eventId, const juce::Array<juce::var>& payloads);
+
     /**
         Runs a script in the page. The callback, if given, is called exactly once: with the value,
         with the script's exception, or with an error when there is no helper or it goes away

@@ -21,10 +21,19 @@ public:
 
     std::vector<Event> events;
     juce::StringArray scripts;
+    /** How many events each batched send carried, in order. */
+    std::vector<int> batchSizes;
 
     void emitEventIfBrowserIsVisible (const juce::String& eventId, const juce::var& payload) override
     {
         events.push_back ({ eventId, payload });
+    }
+
+    void emitEventsIfBrowserIsVisible (const juce::String& eventId, const juce::Array<juce::var>& payloads) override
+    {
+        batchSizes.push_back (payloads.size());
+        for (const auto& payload : payloads)
+            events.push_back ({ eventId, payload });
     }
 
     void evaluateJavascript (const juce::String& script) override { scripts.add (script); }

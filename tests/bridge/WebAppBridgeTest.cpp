@@ -166,3 +166,125 @@ TEST_F (Bridge, PreviewTransportAndProgressReachThePage)
     EXPECT_EQ (transport->payload["lane"].toString(), "before");
     EXPECT_TRUE (call ("stopPreview"));
 }
+
+//==============================================================================
+// "entryAnalyzed" events are held for about a frame and sent together.
+
+namespace
+{
+FileEntry entryNamed (int index)
+{
+    FileEntry e;
+    e.file = juce::File ("/music/t" + juce::String (index) + ".wav");
+    e.status = EntryStatus::analyzed;
+    return e;
+}
+
+std::vector<int> analysedIndexes (const RecordingPage& page)
+{
+    std::vector<int> indexes;
+    for (const auto& e : page.events)
+        if (e.name == "entryAnalyzed")
+            indexes.push_back ((int) e.payload["index"]);
+    return indexes;
+}
+} // namespace
+
+TEST_F (Bridge, AnalysedEntriesAreHeldAndSentTogetherInOrderEachOnce)
+{
+    makeBridge();
+    for (int i = 0; i < 10; ++i)
+        bridge->entryAnalyzed (*controller, i, entryNamed (i), 12);
+    EXPECT_TRUE (page.events.empty()) << "held until the next delivery";
+    EXPECT_EQ (bridge->heldEntryCount(), 10);
+    settle();
+    EXPECT_EQ (analysedIndexes (page), (std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 }));
+    EXPECT_EQ (page.batchSizes, std::vector<int> { 10 });
+    EXPECT_EQ (page.events[3].payload["entry"]["filename"].toString(), "t3.wav");
+
+    bridge->entryAnalyzed (*controller, 10, entryNamed (10), 12);
+    bridge->entryAnalyzed (*controller, 11, entryNamed (11), 12);
+    settle();
+    EXPECT_EQ (analysedIndexes (page).size(), 12u) << "nothing sent twice";
+    EXPECT_EQ (page.batchSizes, (std::vector<int> { 10, 2 }));
+    EXPECT_EQ (bridge->heldEntryCount(), 0);
+}
+
+TEST_F (Bridge, EveryOtherEventSendsTheHeldEntriesFirst)
+{
+    const std::pair<const char*, std::function<void()>> triggers[] = {
+        { "jobProgress", [this] { bridge->jobProgress (*controller); } },
+        { "appBusyChanged", [this] { bridge->appBusyChanged (*controller, true); } },
+        { "appStateChanged", [this] { bridge->appStateChanged (*controller); settle (5); } },
+        { "appStateChanged", [this] { bridge->bridgeReady(); } },
+        { "previewTransport", [this] { bridge->previewTransport (*controller, {}); } },
+    };
+    for (const auto& [name, trigger] : triggers)
+    {
+        SCOPED_TRACE (name);
+        makeBridge();
+        page.events.clear();
+        bridge->entryAnalyzed (*controller, 0, entryNamed (0), 2);
+        bridge->entryAnalyzed (*controller, 1, entryNamed (1), 2);
+        trigger();
+        ASSERT_GE (page.events.size(), 3u);
+        EXPECT_EQ (page.events[0].name + " " + page.events[1].name + " " + page.events[2].name,
+                   juce::String ("entryAnalyzed entryAnalyzed ") + name);
+        settle();
+        EXPECT_EQ (analysedIndexes (page), (std::vector<int> { 0, 1 }));
+        bridge.reset();
+    }
+}
+
+TEST_F (Bridge, TheStateAnswerAndTheBridgesEndSendTheHeldEntriesFirst)
+{
+    makeBridge();
+    bridge->entryAnalyzed (*controller, 0, entryNamed (0), 2);
+    size_t sentBeforeAnswer = 0;
+    functions.at ("getAppState") ({}, [&] (juce::var) { sentBeforeAnswer = page.events.size(); });
+    EXPECT_EQ (sentBeforeAnswer, 1u) << "the entry is older than the document answered";
+
+    bridge->entryAnalyzed (*controller, 1, entryNamed (1), 2);
+    bridge.reset();
+    EXPECT_EQ (analysedIndexes (page), (std::vector<int> { 0, 1 })) << "nothing held is lost when the bridge goes";
+}
+
+TEST_F (Bridge, WithoutAPageNoEntryIsHeldButItsWaveformCountsAsSent)
+{
+    makeBridge (false);
+    auto e = entryNamed (0);
+    e.waveformPeaks.assign (64, 0.5f);
+    bridge->entryAnalyzed (*controller, 0, e, 1);
+    EXPECT_EQ (bridge->heldEntryCount(), 0);
+    EXPECT_EQ (bridge->getSentWaveformPaths().recorded().size(), 1u);
+    bridge->attachBrowser (&page);
+    settle();
+    EXPECT_TRUE (page.events.empty());
+}
+
+TEST_F (Bridge, ARealAnalysisSendsEveryEntryOnceBeforeTheDocumentThatEndsIt)
+{
+    makeBridge();
+    juce::StringArray paths;
+    for (int i = 0; i < 12; ++i)
+        paths.add (tone ("album/t" + juce::String (i) + ".wav", 0.1 + 0.01 * i, 0.2).getFullPathName());
+    importAndWait (paths);
+    settle();
+
+    auto indexes = analysedIndexes (page);
+    std::sort (indexes.begin(), indexes.end());
+    EXPECT_EQ (indexes, (std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 }));
+    size_t lastEntry = 0, lastDocument = 0;
+    for (size_t i = 0; i < page.events.size(); ++i)
+    {
+        if (page.events[i].name == "entryAnalyzed")
+            lastEntry = i;
+        if (page.events[i].name == "appStateChanged")
+            lastDocument = i;
+    }
+    EXPECT_LT (lastEntry, lastDocument) << page.names();
+    const auto document = page.last ("appStateChanged")->payload;
+    ASSERT_EQ (document["entries"].size(), 12);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ (document["entries"][i]["status"].toString(), "analyzed") << i;
+}

@@ -154,6 +154,29 @@ TEST_F (WebViewPageTest, PageReceivesHostEventsAndRemovedListenersStayQuiet)
     EXPECT_EQ (MessageThread::call ([this] { return host->count ("removedListenerCalled"); }), 0);
 }
 
+TEST_F (WebViewPageTest, ARunOfEventsInOneScriptReachesTheListenerOneByOneInOrder)
+{
+    auto object = std::make_unique<juce::DynamicObject>();
+    object->setProperty ("text", juce::String (juce::CharPointer_UTF8 ("quote \" and \u2029")));
+    const juce::Array<juce::var> first { juce::var (object.release()), "two", 3 };
+    MessageThread::call ([this, first]
+    {
+        host->view().setVisible (false);
+        host->view().emitEventsIfBrowserIsVisible ("sequence", { "while hidden" });
+        host->view().setVisible (true);
+        host->view().emitEventsIfBrowserIsVisible ("sequence", first);
+        host->view().emitEventsIfBrowserIsVisible ("sequence", {});
+        host->view().emitEventsIfBrowserIsVisible ("sequence", { 4 });
+    });
+
+    ASSERT_TRUE (waitForReport ("sequence", 4));
+    const auto seen = latest ("sequence");
+    ASSERT_EQ (seen.size(), 4) << json (seen);
+    EXPECT_EQ (seen[0]["text"].toString(), juce::String (juce::CharPointer_UTF8 ("quote \" and \u2029")));
+    EXPECT_EQ (json (seen[1]) + json (seen[2]) + json (seen[3]), "\"two\"34");
+    EXPECT_EQ (MessageThread::call ([this] { return host->count ("sequence"); }), 4);
+}
+
 TEST_F (WebViewPageTest, EventsAreDroppedWhileTheViewIsHidden)
 {
     MessageThread::call ([this] { host->view().setVisible (false); });

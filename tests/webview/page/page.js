@@ -36,6 +36,10 @@ backend.addEventListener("twice", () => { twiceCount += 1; report("twiceCount", 
 const removed = backend.addEventListener("twice", () => report("removedListenerCalled", true));
 backend.removeEventListener(removed);
 
+// A run of events sent in one script: each one reaches the listener on its own, in order.
+const sequence = [];
+backend.addEventListener("sequence", (payload) => { sequence.push(payload); report("sequence", sequence.slice()); });
+
 backend.addEventListener("bigEvent", (payload) => {
   report("bigEvent", { length: payload.text.length, first: payload.text.charCodeAt(0), last: payload.text.slice(-3) });
 });

@@ -1,0 +1,110 @@
+#include "desktop/ThreadTimes.h"
+
+#include "desktop/ReportServer.h"
+
+#include <algorithm>
+#include <chrono>
+
+ThreadTimes::ThreadTimes (const ProgramProcess& p)
+    : program (p),
+      sampler ([this]
+      {
+          while (! stop)
+          {
+              auto sample = take();
+              const auto at = epochMs();
+              {
+                  const std::lock_guard<std::mutex> l (lock);
+                  samples.emplace_back (at, std::move (sample));
+              }
+              std::this_thread::sleep_for (std::chrono::milliseconds (10));
+          }
+      })
+{
+}
+
+ThreadTimes::~ThreadTimes()
+{
+    stop = true;
+    sampler.join();
+}
+
+ThreadTimes::Sample ThreadTimes::take() const
+{
+    Sample sample;
+    auto pids = program.descendants();
+    pids.insert (pids.begin(), program.processId());
+    for (auto pid : pids)
+    {
+        const auto process = processName (pid);
+        for (const auto& task : juce::File ("/proc/" + juce::String (pid) + "/task").findChildFiles (juce::File::findDirectories, false))
+        {
+            const auto fields = juce::StringArray::fromTokens (task.getChildFile ("schedstat").loadFileAsString(), " \n", "");
+            if (fields.size() < 2)
+                continue;
+            const auto tid = task.getFileName().getIntValue();
+            sample[tid] = { pid, process, task.getChildFile ("comm").loadFileAsString().trim(),
+                            (double) fields[0].getLargeIntValue() / 1.0e6, (double) fields[1].getLargeIntValue() / 1.0e6 };
+        }
+    }
+    return sample;
+}
+
+juce::String ThreadTimes::report (double fromEpochMs, double toEpochMs) const
+{
+    const std::lock_guard<std::mutex> l (lock);
+    const auto at = [this] (double t) -> const Sample*
+    {
+        const Sample* found = nullptr;
+        for (const auto& [when, sample] : samples)
+            if (found == nullptr || when <= t)
+                found = &sample;
+        return found;
+    };
+    const auto* from = at (fromEpochMs);
+    const auto* to = at (toEpochMs);
+    if (from == nullptr || to == nullptr)
+        return "    (no thread samples)\n";
+
+    struct Sum
+    {
+        double mainRun = 0, mainWait = 0, othersRun = 0, othersWait = 0, worstWait = 0;
+        int threads = 0;
+        juce::String worst;
+    };
+    std::map<int, std::pair<juce::String, Sum>> byProcess;
+    for (const auto& [tid, end] : *to)
+    {
+        const auto begin = from->find (tid);
+        const auto run = end.runMs - (begin != from->end() ? begin->second.runMs : 0);
+        const auto wait = end.waitMs - (begin != from->end() ? begin->second.waitMs : 0);
+        auto& [name, sum] = byProcess[end.pid];
+        name = end.process;
+        if (tid == end.pid)
+        {
+            sum.mainRun += run;
+            sum.mainWait += wait;
+            continue;
+        }
+        ++sum.threads;
+        sum.othersRun += run;
+        sum.othersWait += wait;
+        if (wait > sum.worstWait)
+        {
+            sum.worstWait = wait;
+            sum.worst = end.thread;
+        }
+    }
+    juce::String text;
+    for (const auto& [pid, entry] : byProcess)
+    {
+        const auto& [name, s] = entry;
+        text << "    " << name.paddedRight (' ', 16) << " main thread ran " << juce::String (s.mainRun, 0) << " ms, waited for a core "
+             << juce::String (s.mainWait, 0) << " ms; " << s.threads << " others ran " << juce::String (s.othersRun, 0) << " ms, waited "
+             << juce::String (s.othersWait, 0) << " ms";
+        if (s.worst.isNotEmpty())
+            text << " (longest " << s.worst << " " << juce::String (s.worstWait, 0) << " ms)";
+        text << "\n";
+    }
+    return text;
+}

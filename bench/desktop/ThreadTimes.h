@@ -1,0 +1,44 @@
+#pragma once
+
+#include "desktop/ProgramProcess.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+/**
+    The scheduler's account of every thread of the program's tree (/proc/<pid>/task/<tid>/schedstat:
+    time run, and time spent runnable but waiting for a core), sampled every 10 ms on a thread of its
+    own while it lives. Tells a page that is busy from one whose threads are kept off the cores.
+*/
+class ThreadTimes
+{
+public:
+    explicit ThreadTimes (const ProgramProcess&);
+    ~ThreadTimes();
+
+    /** Per process, between two wall-clock times (epochMs()): its main thread's run and wait, and
+        those of its other threads summed, with the thread that waited longest. */
+    juce::String report (double fromEpochMs, double toEpochMs) const;
+
+private:
+    struct Times
+    {
+        int pid = 0;
+        juce::String process, thread;
+        double runMs = 0, waitMs = 0;
+    };
+    using Sample = std::map<int, Times>; // by thread id
+
+    Sample take() const;
+
+    const ProgramProcess& program;
+    mutable std::mutex lock;
+    std::vector<std::pair<double, Sample>> samples;
+    std::atomic<bool> stop { false };
+    std::thread sampler;
+};
