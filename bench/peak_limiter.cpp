@@ -4,11 +4,12 @@
 //                        ceiling, once settled, the gain reduction's ripple and the output's THD+N
 //                        (the fundamental removed by a least-squares fit); on pink noise with drum
 //                        hits, the reduction at each hit and just before the next one; the
-//                        allocations made by process() over many blocks; the limiter's CPU time per
-//                        frame against the true-peak meter's, on drum hits over pink noise (limited
-//                        now and then, as music is) and on loud noise (limited throughout, the worst
-//                        case). Then the Google Benchmark cases, on the loud noise: items per
-//                        second = stereo frames per CPU-second, in blocks of 512.
+//                        allocations made by process() over many blocks; the limiter's cost per
+//                        frame against the true-peak meter's (CPU cycles, or CPU time where they
+//                        cannot be counted; the two take turns), on drum hits over pink noise
+//                        (limited now and then, as music is) and on loud noise (limited throughout,
+//                        the worst case). Then the Google Benchmark cases, on the loud noise: items
+//                        per second = stereo frames per CPU-second, in blocks of 512.
 
 #include "ProgramMaterial.h"
 #include "analysis/Analysis.h"
@@ -24,6 +25,11 @@
 #include <new>
 #include <numbers>
 #include <random>
+
+#include <linux/perf_event.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace
 {
@@ -230,43 +236,88 @@ void allocationFigures()
                  blockFrames, allocations.load() - before);
 }
 
-/** CPU seconds for one pass of each over the same stereo signal in blocks, best of several. */
+/** This thread's user-mode CPU cycles where the kernel lets us count them (perf events), else its
+    CPU time in nanoseconds. Cycles hold still on a shared machine where the clock rate and the
+    time slices do not. */
+class CpuCounter
+{
+public:
+    CpuCounter()
+    {
+        perf_event_attr attr {};
+        attr.type = PERF_TYPE_HARDWARE;
+        attr.size = sizeof (attr);
+        attr.config = PERF_COUNT_HW_CPU_CYCLES;
+        attr.exclude_kernel = 1;
+        attr.exclude_hv = 1;
+        fd = (int) syscall (__NR_perf_event_open, &attr, 0, -1, -1, 0);
+    }
+    ~CpuCounter()
+    {
+        if (fd >= 0)
+            close (fd);
+    }
+    const char* unit() const { return fd >= 0 ? "cycles" : "ns of CPU time"; }
+    double now() const
+    {
+        long long value = 0;
+        if (fd >= 0 && read (fd, &value, sizeof (value)) == (ssize_t) sizeof (value))
+            return (double) value;
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return 1.0e9 * (double) t.tv_sec + (double) t.tv_nsec;
+    }
+
+private:
+    int fd = -1;
+};
+
+double quantile (std::vector<double> values, double q)
+{
+    std::sort (values.begin(), values.end());
+    return values[(size_t) (q * (double) (values.size() - 1))];
+}
+
+/**
+    The cost of each per stereo frame over the same signal in blocks: the two take turns in bursts
+    of 100 blocks, so that both see the same load on a shared machine. The figures are the lower
+    quartiles of the bursts (the least disturbed) and the median of the ratios burst by burst.
+*/
 void costFigures (const char* what, const Stereo& signal)
 {
-    auto bestOf = [&] (auto&& pass) {
-        double best = 1.0e9;
-        for (int run = 0; run < 5; ++run)
-        {
-            const auto t0 = std::clock();
-            pass();
-            best = std::min (best, double (std::clock() - t0) / CLOCKS_PER_SEC);
-        }
-        return best;
-    };
+    constexpr int burst = 100;
+    const CpuCounter counter;
     auto work = signal;
-    const double meterSeconds = bestOf ([&] {
-        work = signal; // as the limiter's pass does
-        TruePeakMeter meter (2, sampleRate);
-        for (int start = 0; start < signal.frames(); start += blockFrames)
+    TruePeakMeter meter (2, sampleRate);
+    PeakLimiter limiter (2, sampleRate, ceilingDb);
+    std::vector<double> meterCost, limiterCost, ratios;
+    const int blocks = signal.frames() / blockFrames;
+    for (int pass = 0; pass < 3; ++pass)
+        for (int first = 0; first + burst <= blocks; first += burst)
         {
-            const float* channels[] = { work.left.data() + start, work.right.data() + start };
-            meter.process (channels, blockFrames);
+            const double t0 = counter.now();
+            for (int b = first; b < first + burst; ++b)
+            {
+                const float* channels[] = { signal.left.data() + b * blockFrames, signal.right.data() + b * blockFrames };
+                meter.process (channels, blockFrames);
+            }
+            const double t1 = counter.now();
+            for (int b = first; b < first + burst; ++b)
+            {
+                float* channels[] = { work.left.data() + b * blockFrames, work.right.data() + b * blockFrames };
+                limiter.process (channels, blockFrames);
+            }
+            const double t2 = counter.now();
+            meterCost.push_back ((t1 - t0) / (burst * blockFrames));
+            limiterCost.push_back ((t2 - t1) / (burst * blockFrames));
+            ratios.push_back ((t2 - t1) / (t1 - t0));
         }
-        benchmark::DoNotOptimize (meter.finish());
-    });
-    const double limiterSeconds = bestOf ([&] {
-        work = signal;
-        PeakLimiter limiter (2, sampleRate, ceilingDb);
-        for (int start = 0; start < work.frames(); start += blockFrames)
-        {
-            float* channels[] = { work.left.data() + start, work.right.data() + start };
-            limiter.process (channels, blockFrames);
-        }
-        benchmark::DoNotOptimize (work.left.data());
-    });
-    const double frames = signal.frames();
-    std::printf ("CPU per stereo frame, %s: true-peak meter %.1f ns, limiter %.1f ns: %.2fx (goal <= 1.5x)\n", what,
-                 1.0e9 * meterSeconds / frames, 1.0e9 * limiterSeconds / frames, limiterSeconds / meterSeconds);
+    benchmark::DoNotOptimize (meter.finish());
+    benchmark::DoNotOptimize (work.left.data());
+    const double m = quantile (meterCost, 0.25), l = quantile (limiterCost, 0.25);
+    std::printf ("Cost per stereo frame, %s: true-peak meter %.1f, limiter %.1f %s: %.2fx (burst by burst: median %.2fx, "
+                 "quartiles %.2f .. %.2f; goal <= 1.5x)\n",
+                 what, m, l, counter.unit(), l / m, quantile (ratios, 0.5), quantile (ratios, 0.25), quantile (ratios, 0.75));
 }
 
 void costFigures()

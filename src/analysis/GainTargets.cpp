@@ -56,7 +56,6 @@ void GainTargets::makeRoom (int n) noexcept
         std::memmove (held.data(), held.data() + heldAt - state.lookAhead, sizeof (double) * (size_t) state.lookAhead);
         heldAt = state.lookAhead;
     }
-    state.held = held.data() + heldAt;
     heldAt += n;
 }
 
@@ -73,14 +72,17 @@ void GainTargets::closeSegmentIfFull() noexcept
 void GainTargets::process (const double* peaks, double* targets, int n, int firstCounted) noexcept
 {
     makeRoom (n);
+    double* gains = held.data() + heldAt - n;
     for (int i = 0; i < n;)
     {
-        // A run within the current segment, and within the frames counted or those not.
-        const int end = std::min (i + state.length - state.position, i < firstCounted ? std::min (n, firstCounted) : n);
-        kernels->targets (state, peaks + i, targets + i, end - i, i >= firstCounted);
-        i = end;
+        const int run = std::min (n - i, state.length - state.position); // within the current segment
+        kernels->window (state, peaks + i, gains + i, run);
+        i += run;
         closeSegmentIfFull();
     }
+    const int uncounted = std::clamp (firstCounted, 0, n);
+    kernels->average (state, gains, targets, uncounted, false);
+    kernels->average (state, gains + uncounted, targets + uncounted, n - uncounted, true);
 }
 
 void GainTargets::passQuiet (int n) noexcept
@@ -89,7 +91,7 @@ void GainTargets::passQuiet (int n) noexcept
     // zeros, which it keeps in less time. The running value stays (the peaks are never under 0);
     // a whole segment of zeros leaves zeros as the next one's suffix maxima.
     makeRoom (n);
-    std::fill_n (state.held, n, 1.0);
+    std::fill_n (held.data() + heldAt - n, n, 1.0);
     for (int i = 0; i < n;)
     {
         const int run = std::min (n - i, state.length - state.position);

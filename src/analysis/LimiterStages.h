@@ -26,8 +26,6 @@ struct TargetState
     int position = 0;
     double prefix = 0.0;
 
-    // The held gains, newest at held[0 .. n) of a call, the look-ahead's oldest `lookAhead` before.
-    double* held = nullptr;
     int lookAhead = 1;
     double sum = 0.0; // of the last lookAhead held gains: exact
 
@@ -55,9 +53,13 @@ struct ReleaseState
 
 struct Kernels
 {
-    /** Turns n peaks into the averaged targets, from the held gains at state.held; with count,
-        the frames go into the figures. */
-    void (*targets) (TargetState&, const double* peaks, double* targets, int n, bool count) noexcept;
+    /** The largest of n peaks, NaNs passed over (0 for none). */
+    double (*largest) (const double* peaks, int n) noexcept;
+    /** The gains n peaks call for through the window, within the current segment, into held. */
+    void (*window) (TargetState&, const double* peaks, double* held, int n) noexcept;
+    /** The averages of n held gains, each over it and the lookAhead - 1 before it; with count, the
+        frames go into the figures. */
+    void (*average) (TargetState&, const double* held, double* targets, int n, bool count) noexcept;
     /** The suffix maxima of the full segment, for the next one. */
     void (*closeSegment) (TargetState&) noexcept;
     /** The targets, in place, into the gains to apply. */

@@ -51,19 +51,34 @@ struct Single
 
 constexpr int groupLength = ReleaseState::groupLength;
 
+template <class V>
+double largestKernel (const double* peaks, int n) noexcept
+{
+    // The running value second: a NaN peak leaves it as it is.
+    typename V::Reg m = V::set1 (0.0);
+    int i = 0;
+    for (; i + V::width <= n; i += V::width)
+        m = V::max (V::load (peaks + i), m);
+    alignas (32) double lanes[V::width];
+    V::store (lanes, m);
+    double largest = 0.0;
+    for (double v : lanes)
+        largest = Single::max (v, largest);
+    for (; i < n; ++i)
+        largest = Single::max (peaks[i], largest);
+    return largest;
+}
+
 // ---- The window's largest peak, the gain it calls for and their moving sum ----
 
-template <class V, bool Count>
-int targetsRun (TargetState& s, const double* peaks, double* targets, int n) noexcept
+template <class V>
+int windowRun (TargetState& s, const double* peaks, double* held, int n) noexcept
 {
     using Reg = typename V::Reg;
-    const Reg zero = V::set1 (0.0), one = V::set1 (1.0), ceiling = V::set1 (s.ceiling);
-    const Reg quantiser = V::set1 (gainQuantiser), inverse = V::set1 (s.inverseLookAhead), under = V::set1 (s.limitedUnder);
-    Reg running = V::set1 (s.prefix), sum = V::set1 (s.sum), lowest = V::set1 (s.lowestSum), limited = zero;
+    const Reg zero = V::set1 (0.0), one = V::set1 (1.0), ceiling = V::set1 (s.ceiling), quantiser = V::set1 (gainQuantiser);
+    Reg running = V::set1 (s.prefix);
     double* segment = s.segment + s.position;
     const double* older = s.suffix + s.position + 1; // the previous segment's, from one past the same position
-    double* held = s.held;
-    const int a = s.lookAhead;
     int i = 0;
     for (; i + V::width <= n; i += V::width)
     {
@@ -73,11 +88,34 @@ int targetsRun (TargetState& s, const double* peaks, double* targets, int n) noe
         const Reg window = V::max (V::load (older + i), V::max (scan, running));
         running = V::max (V::last (scan), running); // off the window's path: one max a register
         const Reg need = V::min (V::div (ceiling, window), one);
-        const Reg gain = V::sub (V::add (need, quantiser), quantiser);
-        V::store (held + i, gain);
-        const Reg change = V::prefixSum (V::sub (gain, V::load (held + i - a)));
+        V::store (held + i, V::sub (V::add (need, quantiser), quantiser));
+    }
+    s.prefix = V::lane0 (running);
+    s.position += i;
+    return i;
+}
+
+template <class V>
+void windowKernel (TargetState& s, const double* peaks, double* held, int n) noexcept
+{
+    const int done = windowRun<V> (s, peaks, held, n);
+    if constexpr (V::width > 1)
+        windowRun<Single> (s, peaks + done, held + done, n - done);
+}
+
+template <class V, bool Count>
+int averageRun (TargetState& s, const double* held, double* targets, int n) noexcept
+{
+    using Reg = typename V::Reg;
+    const Reg one = V::set1 (1.0), inverse = V::set1 (s.inverseLookAhead), under = V::set1 (s.limitedUnder);
+    Reg sum = V::set1 (s.sum), lowest = V::set1 (s.lowestSum), limited = V::set1 (0.0);
+    const int a = s.lookAhead;
+    int i = 0;
+    for (; i + V::width <= n; i += V::width)
+    {
+        const Reg change = V::prefixSum (V::sub (V::load (held + i), V::load (held + i - a)));
         const Reg total = V::add (change, sum);
-        sum = V::add (V::last (change), sum);
+        sum = V::add (V::last (change), sum); // off the targets' path: one sum a register
         V::store (targets + i, V::min (V::mul (total, inverse), one));
         if constexpr (Count)
         {
@@ -85,33 +123,30 @@ int targetsRun (TargetState& s, const double* peaks, double* targets, int n) noe
             limited = V::countLess (limited, total, under);
         }
     }
-    s.prefix = V::lane0 (running);
     s.sum = V::lane0 (sum);
     if constexpr (Count)
     {
         s.lowestSum = V::reduceMin (lowest);
         s.limitedFrames += V::reduceSum (limited);
     }
-    s.position += i;
-    s.held += i;
     return i;
 }
 
 template <class V, bool Count>
-void targets (TargetState& s, const double* peaks, double* out, int n) noexcept
+void average (TargetState& s, const double* held, double* targets, int n) noexcept
 {
-    const int done = targetsRun<V, Count> (s, peaks, out, n);
+    const int done = averageRun<V, Count> (s, held, targets, n);
     if constexpr (V::width > 1)
-        targetsRun<Single, Count> (s, peaks + done, out + done, n - done);
+        averageRun<Single, Count> (s, held + done, targets + done, n - done);
 }
 
 template <class V>
-void targetsKernel (TargetState& s, const double* peaks, double* out, int n, bool count) noexcept
+void averageKernel (TargetState& s, const double* held, double* targets, int n, bool count) noexcept
 {
     // A register's lanes read held gains up to a register back: narrower look-aheads go frame by frame.
     if (s.lookAhead < V::width)
-        return count ? targets<Single, true> (s, peaks, out, n) : targets<Single, false> (s, peaks, out, n);
-    count ? targets<V, true> (s, peaks, out, n) : targets<V, false> (s, peaks, out, n);
+        return count ? average<Single, true> (s, held, targets, n) : average<Single, false> (s, held, targets, n);
+    count ? average<V, true> (s, held, targets, n) : average<V, false> (s, held, targets, n);
 }
 
 template <class V>
@@ -235,6 +270,8 @@ void releaseKernel (ReleaseState& r, double* values, int n) noexcept
     if constexpr (V::width > 1)
     {
         constexpr int span = V::width * groupLength;
+        for (; i + 4 * span <= n; i += 4 * span)
+            releaseGroups<V, 4> (r, values + i);
         for (; i + 2 * span <= n; i += 2 * span)
             releaseGroups<V, 2> (r, values + i);
         for (; i + span <= n; i += span)
@@ -286,33 +323,35 @@ void releaseSteadyKernel (ReleaseState& r, double target, double* values, int n)
 
 // ---- The delay and the gain ----
 
+template <class W>
+void applyFrames (float* x, float* line, const float* delayed, const double* gains, int from, int to) noexcept
+{
+    for (int i = from; i < to; i += W::width)
+    {
+        W::copyFloats (line + i, x + i);
+        W::storeFloats (x + i, W::mul (W::loadFloats (delayed + i), W::load (gains + i)));
+    }
+}
+
 template <class V>
 void applyKernel (float* const* io, float* const* lines, int channels, int at, int latency, const double* gains,
                   int n) noexcept
 {
-    auto frames = [&] (auto width, int from, int to) {
-        using W = decltype (width);
-        for (int i = from; i < to; i += W::width)
-        {
-            const auto gain = W::load (gains + i);
-            for (int ch = 0; ch < channels; ++ch)
-            {
-                float* x = io[ch] + i;
-                float* line = lines[ch] + at + i;
-                W::copyFloats (line, x);
-                W::storeFloats (x, W::mul (W::loadFloats (line - latency), gain));
-            }
-        }
-    };
+    // A register's inputs go into the line before the delayed ones come out of it: the latency
+    // must be a register at least for the vector loop.
     const int whole = latency >= V::width ? n / V::width * V::width : 0;
-    frames (V {}, 0, whole);
-    frames (Single {}, whole, n);
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        float* line = lines[ch] + at;
+        applyFrames<V> (io[ch], line, line - latency, gains, 0, whole);
+        applyFrames<Single> (io[ch], line, line - latency, gains, whole, n);
+    }
 }
 
 template <class V>
 constexpr Kernels makeKernels() noexcept
 {
-    return Kernels { &targetsKernel<V>, &closeSegment<V>, &releaseKernel<V>, &releaseSteadyKernel<V>, &applyKernel<V> };
+    return Kernels { &largestKernel<V>, &windowKernel<V>, &averageKernel<V>, &closeSegment<V>, &releaseKernel<V>, &releaseSteadyKernel<V>, &applyKernel<V> };
 }
 } // namespace
 } // namespace limiterstages

@@ -89,14 +89,19 @@ void PeakLimiter::detectChunk (const float* const* io, int offset, int numFrames
 
 int PeakLimiter::quietTail (int numFrames) const noexcept
 {
-    // From the end, four at a time while none of them is over the ceiling (a NaN is not over it,
-    // as the window passes it over), then one by one within the four that has one.
+    // Most chunks are quiet all through or loud at their end. From the end, four at a time while
+    // none of them is over the ceiling (a NaN is not over it, as the window passes it over), then
+    // one by one within the four that has one; past the first few, the rest is looked at at once.
     const double* p = peaks.data();
     const double c = ceiling;
     int i = numFrames;
-    for (; i >= 4; i -= 4)
+    for (int first = 0; i >= 4; i -= 4, ++first)
+    {
+        if (first == 4 && ! (kernels->largest (p, i) > c))
+            return numFrames;
         if ((p[i - 1] > c) | (p[i - 2] > c) | (p[i - 3] > c) | (p[i - 4] > c))
             break;
+    }
     while (i > 0 && ! (p[i - 1] > c))
         --i;
     return numFrames - i;
