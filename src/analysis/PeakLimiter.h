@@ -26,7 +26,7 @@ struct PeakLimiterStats
     The audio is delayed by getLatencyFrames(); processAligned() hides the delay for whole files.
 
     Each stage runs over a chunk of frames at a time, on the widest instruction set the processor
-    offers (chosen at run time, as the true-peak filter's): the minimum and the average in one pass
+    offers (chosen at run time, as the true-peak filter's): the minimum, then the average
     (GainTargets), the release (GainRelease), then the delay and the gain in one pass over each
     channel. Every set gives the same bits.
 
