@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <map>
 #include <thread>
+#include <tuple>
 
 namespace
 {
@@ -316,6 +317,9 @@ private:
             }
             std::printf ("  a quiet second before the import: %zu frames, longest gap %.1f ms, %d dropped\n", quiet.size() - 1, quietGap,
                          quietDropped);
+            if (threadTimes != nullptr)
+                std::printf ("  the scheduler's account of that quiet second:\n%s",
+                             threadTimes->report ((double) a["timeOrigin"] + quiet.front(), (double) a["timeOrigin"] + quiet.back()).toRawUTF8());
         }
         const auto rate = (double) (events.size() - 1) / ((last - first) / 1000.0);
         std::printf ("  entryAnalyzed events %zu over %.2f s: %.0f per second (%.1f s from the import to the last one)\n",
@@ -324,6 +328,7 @@ private:
                      (int) a["otherEvents"]["jobProgress"], (int) a["otherEvents"]["appBusyChanged"]);
         std::printf ("  page frames painted meanwhile %zu, longest gap %.1f ms: %d frames dropped   goal 0 at 100 per second\n",
                      points.size() - 2, maxOf (gaps), dropped);
+        printFrameCosts (a, first);
         printWhereTimeWent (a, points, gaps);
         if (threadTimes != nullptr)
         {
@@ -333,6 +338,55 @@ private:
             threadTimes.reset();
         }
         return rate;
+    }
+
+    /** What each frame cost the page, and a time line of the costliest ones beside the documents. */
+    void printFrameCosts (const juce::var& a, double firstEvent) const
+    {
+        std::vector<std::pair<double, double>> frames;
+        std::vector<double> costs;
+        if (auto* list = a["frameCosts"].getArray())
+            for (const auto& f : *list)
+            {
+                frames.emplace_back ((double) f[0], (double) f[1]);
+                costs.push_back ((double) f[1] - (double) f[0]);
+            }
+        std::printf ("  each frame's cost to the page (animation callbacks to the task after its rendering): median %.1f ms, max %.1f ms\n",
+                     median (costs), maxOf (costs));
+        std::sort (frames.begin(), frames.end(), [] (auto x, auto y) { return x.second - x.first > y.second - y.first; });
+        juce::String line;
+        for (size_t i = 0; i < std::min<size_t> (3, frames.size()); ++i)
+        {
+            line << " " << juce::String (frames[i].second - frames[i].first, 0) << " ms at " << juce::String (frames[i].first - firstEvent, 0);
+            if (threadTimes != nullptr)
+            {
+                const auto origin = (double) a["timeOrigin"];
+                const auto [run, wait] = threadTimes->mainThread ("WebKitWebProc", origin + frames[i].first, origin + frames[i].second);
+                line << " (its main thread ran " << juce::String (run, 0) << ", waited " << juce::String (wait, 0) << ")";
+            }
+            line << ";";
+        }
+        juce::String documents;
+        if (auto* list = a["eventTimes"].getArray())
+            for (const auto& e : *list)
+                if (e[0].toString() == "appStateChanged")
+                    documents << " " << (int) e[3] << " entries at " << juce::String ((double) e[1] - firstEvent, 0) << " ("
+                              << juce::String ((double) e[2] - (double) e[1], 0) << " ms);";
+        std::printf ("    costliest frames (ms from the first entryAnalyzed):%s\n    documents:%s\n", line.toRawUTF8(), documents.toRawUTF8());
+
+        std::vector<std::tuple<double, double, juce::String>> callbacks;
+        double callbackTotal = 0;
+        if (auto* list = a["callbackCosts"].getArray())
+            for (const auto& c : *list)
+            {
+                callbacks.emplace_back ((double) c[1] - (double) c[0], (double) c[0] - firstEvent, c[2].toString());
+                callbackTotal += (double) c[1] - (double) c[0];
+            }
+        std::sort (callbacks.begin(), callbacks.end(), [] (const auto& x, const auto& y) { return std::get<0> (x) > std::get<0> (y); });
+        std::printf ("    the page's own frame callbacks: %zu, %.0f ms in all\n", callbacks.size(), callbackTotal);
+        for (size_t i = 0; i < std::min<size_t> (3, callbacks.size()); ++i)
+            std::printf ("      %.0f ms at %.0f: %s\n", std::get<0> (callbacks[i]), std::get<1> (callbacks[i]),
+                         std::get<2> (callbacks[i]).replaceCharacters ("\n", " ").toRawUTF8());
     }
 
     /** The page's listener time by event and its long tasks, over the analysis and within its

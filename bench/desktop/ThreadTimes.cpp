@@ -50,19 +50,45 @@ ThreadTimes::Sample ThreadTimes::take() const
     return sample;
 }
 
+std::pair<const ThreadTimes::Sample*, const ThreadTimes::Sample*> ThreadTimes::around (double fromEpochMs, double toEpochMs) const
+{
+    // The last sample at or before the start, the first at or after the end.
+    const Sample* from = nullptr;
+    const Sample* to = nullptr;
+    for (const auto& [when, sample] : samples)
+    {
+        if (from == nullptr || when <= fromEpochMs)
+            from = &sample;
+        if (to == nullptr && when >= toEpochMs)
+            to = &sample;
+    }
+    if (to == nullptr && ! samples.empty())
+        to = &samples.back().second;
+    return { from, to };
+}
+
+std::pair<double, double> ThreadTimes::mainThread (const juce::String& processPrefix, double fromEpochMs, double toEpochMs) const
+{
+    const std::lock_guard<std::mutex> l (lock);
+    const auto [from, to] = around (fromEpochMs, toEpochMs);
+    if (from == nullptr || to == nullptr)
+        return {};
+    for (const auto& [tid, end] : *to)
+    {
+        if (tid != end.pid || ! end.process.startsWith (processPrefix))
+            continue;
+        const auto begin = from->find (tid);
+        if (begin == from->end())
+            return {};
+        return { end.runMs - begin->second.runMs, end.waitMs - begin->second.waitMs };
+    }
+    return {};
+}
+
 juce::String ThreadTimes::report (double fromEpochMs, double toEpochMs) const
 {
     const std::lock_guard<std::mutex> l (lock);
-    const auto at = [this] (double t) -> const Sample*
-    {
-        const Sample* found = nullptr;
-        for (const auto& [when, sample] : samples)
-            if (found == nullptr || when <= t)
-                found = &sample;
-        return found;
-    };
-    const auto* from = at (fromEpochMs);
-    const auto* to = at (toEpochMs);
+    const auto [from, to] = around (fromEpochMs, toEpochMs);
     if (from == nullptr || to == nullptr)
         return "    (no thread samples)\n";
 

@@ -25,6 +25,10 @@ public:
         those of its other threads summed, with the thread that waited longest. */
     juce::String report (double fromEpochMs, double toEpochMs) const;
 
+    /** The main thread of the first process whose name starts so: run and wait, in ms, between two
+        wall-clock times. */
+    std::pair<double, double> mainThread (const juce::String& processPrefix, double fromEpochMs, double toEpochMs) const;
+
 private:
     struct Times
     {
@@ -35,6 +39,7 @@ private:
     using Sample = std::map<int, Times>; // by thread id
 
     Sample take() const;
+    std::pair<const Sample*, const Sample*> around (double fromEpochMs, double toEpochMs) const;
 
     const ProgramProcess& program;
     mutable std::mutex lock;

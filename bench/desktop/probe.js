@@ -18,6 +18,20 @@
     return;
   }
   const now = () => performance.now();
+  // The page's own animation-frame callbacks, timed while the batch is analysed: each one's run
+  // with the microtasks it queued (where the page renders), and the start of its source.
+  const callbackCosts = [];
+  let timingCallbacks = false;
+  const nativeFrame = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) => nativeFrame((t) => {
+    if (!timingCallbacks) return callback(t);
+    const start = now();
+    try {
+      return callback(t);
+    } finally {
+      queueMicrotask(() => callbackCosts.push([start, now(), String(callback).slice(0, 80)]));
+    }
+  });
   const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
   // The page's listener runs after this one and renders in microtasks; four of them and a forced
   // layout is where the new table is laid out (as the page's own benchmark counts it).
@@ -61,10 +75,15 @@
 
   // Every animation frame from the batch's first document until the analysis ends.
   const frames = [];
+  // What each of those frames cost the page's main thread: from its animation callbacks to the
+  // first task after its rendering.
+  const frameCosts = [];
   let framing = false;
   const frame = () => {
-    frames.push(now());
-    if (framing) requestAnimationFrame(frame);
+    const start = now();
+    frames.push(start);
+    setTimeout(() => frameCosts.push([start, now()]), 0);
+    if (framing) nativeFrame(frame);
   };
   const analysedAt = [];
   backend.addEventListener("entryAnalyzed", () => analysedAt.push(now()));
@@ -145,13 +164,15 @@
       requestAnimationFrame(quiet);
     });
     framing = true;
-    requestAnimationFrame(frame);
+    timingCallbacks = true;
+    nativeFrame(frame);
     setTimeout(tick, 0);
     const importAsked = now();
     await call("importPaths", [[batchFolder]]);
     await stateWhere((doc) => entriesOf(doc).length === expectedEntries);
     const last = await stateWhere(settled);
     framing = false;
+    timingCallbacks = false;
     // Anything still on its way (a last event, the page's own refresh) lands before the next step.
     await sleep(1000);
     post("analysed", {
@@ -163,6 +184,8 @@
       eventTimes,
       longTasks,
       quietFrames,
+      frameCosts,
+      callbackCosts,
       entries: entriesOf(last.doc).length,
       gainMode: last.doc.settings.gainMode,
       rowsShown: document.querySelectorAll("[data-testid^='row-']").length,

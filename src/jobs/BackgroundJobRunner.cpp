@@ -3,6 +3,7 @@
 #include "analysis/Analysis.h"
 #include "export/Export.h"
 #include "jobs/ImportCollection.h"
+#include "jobs/WorkerPriority.h"
 #include "texts/FailureTexts.h"
 #include "texts/StatusLabels.h"
 
@@ -225,7 +226,11 @@ void BackgroundJobRunner::runOnPool (const std::vector<std::function<void()>>& i
         return;
     juce::ThreadPool pool (workerCountFor ((int) items.size(), maxWorkers));
     for (const auto& item : items)
-        pool.addJob (item);
+        pool.addJob ([item]
+        {
+            lowerWorkerThreadPriority();
+            item();
+        });
 
     while (pool.getNumJobs() > 0)
     {

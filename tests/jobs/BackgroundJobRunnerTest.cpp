@@ -1,5 +1,6 @@
 #include "analysis/Analysis.h"
 #include "jobs/BackgroundJobRunner.h"
+#include "jobs/WorkerPriority.h"
 #include "support/MessageLoop.h"
 #include "support/TestAudio.h"
 
@@ -9,7 +10,9 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -119,6 +122,45 @@ TEST_F (BackgroundJobRunnerTest, AnalysisMeasuresPendingEntriesAndCountsEveryEnt
     EXPECT_EQ (r[2].statusMessage, "kept");
     EXPECT_EQ (r[3].status, EntryStatus::failed); // a failed measurement: no level, no plan
     EXPECT_EQ (r[3].statusMessage, "File not found");
+}
+
+namespace
+{
+int niceOfThisThread()
+{
+    return ::getpriority (PRIO_PROCESS, static_cast<id_t> (::gettid()));
+}
+} // namespace
+
+// The per-file work yields the cores to the program's own threads (the window keeps painting).
+TEST_F (BackgroundJobRunnerTest, PerFileWorkRunsTenNiceStepsBelowTheProgramOncePerThread)
+{
+    const auto ours = niceOfThisThread();
+    const auto expected = std::min (19, ours + 10);
+    std::thread ([&]
+    {
+        lowerWorkerThreadPriority();
+        lowerWorkerThreadPriority();
+        EXPECT_EQ (niceOfThisThread(), expected) << "raised once, however often it is asked";
+    }).join();
+    EXPECT_EQ (niceOfThisThread(), ours) << "only the calling thread";
+
+    writeTone ("a.wav", 0.1, 0.2);
+    writeTone ("b.wav", 0.1, 0.2);
+    BackgroundJobRunner runner;
+    std::mutex lock;
+    std::vector<int> workerNice;
+    bool finished = false;
+    ASSERT_TRUE (runner.startAnalysis (
+        lufsSettings(), { entryFor ("a.wav"), entryFor ("b.wav") },
+        [&] (int, const FileEntry&) {
+            const std::lock_guard<std::mutex> guard (lock);
+            workerNice.push_back (niceOfThisThread());
+        },
+        [] (int, int, int) {}, [&] (std::vector<FileEntry>) { finished = true; }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return finished; }, 20000));
+    EXPECT_EQ (workerNice, (std::vector<int> { expected, expected }));
+    EXPECT_EQ (niceOfThisThread(), ours);
 }
 
 // The measurement alone leaves group members without a gain: the runner's analysis must hand
