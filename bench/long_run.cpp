@@ -4,7 +4,8 @@
 // with the desktop's options and a WebAppBridge whose page turns every event into the script the
 // web view would send, so the message thread does the desktop's work; no window is needed.
 //
-// After each round: resident memory with the batch exported and after the clear (goal: flat), the
+// After each round: resident memory with the batch exported and after the clear, and after the clear
+// and a malloc_trim, which the verdict compares from the second round on (goal: flat), the
 // message thread's longest stall (goal: under 50 ms; the largest gap between the callbacks of a
 // 5 ms timer on the message thread, less its interval), beside the longest run of message handling
 // in each phase (JUCE handles every queued message in one pass; a command counts as one), and the open file
@@ -29,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <malloc.h>
 #include <utility>
 
 namespace
@@ -43,7 +45,11 @@ class ScriptingPage : public BridgePage
 public:
     void emitEventIfBrowserIsVisible (const juce::String& eventId, const juce::var& payload) override
     {
-        const auto script = PageScripts::makeEmitScript (eventId, toPageJsonBytes (payload), "page");
+        emitWrittenEventIfBrowserIsVisible (eventId, [&payload] (PageJsonWriter& json) { writePageJson (json, payload); });
+    }
+    void emitWrittenEventIfBrowserIsVisible (const juce::String& eventId, const PageJsonPayload& writePayload) override
+    {
+        const auto script = PageScripts::makeEmitScript (eventId, writePayload, "page");
         bytes += script.size();
         ++events;
     }
@@ -109,6 +115,7 @@ bool writeBatch (const juce::File& music, int files)
 struct Figures
 {
     double residentExportedMb = 0, residentClearedMb = 0;
+    double residentTrimmedMb = 0; // after the clear and malloc_trim: what the program still holds
     double longestGapMs = 0;
     double longestBusyMs[4] {}; // the longest busy run of the import, render, export and clear
     int descriptors = 0, threads = 0;
@@ -209,6 +216,10 @@ public:
             return fail ("the batch did not clear");
         runMessageLoopFor (200); // the bridge's coalesced state delivery after the clear
         f.residentClearedMb = residentMb();
+        // What the allocator keeps cached (and whether it happened to give it back) is not what
+        // the program holds: the round-to-round verdict reads memory after a trim.
+        malloc_trim (0);
+        f.residentTrimmedMb = residentMb();
         f.descriptors = openDescriptors();
         f.threads = threadCount();
         f.longestGapMs = stalls.takeLongestGapMs();
@@ -288,26 +299,33 @@ int main (int argc, char** argv)
     std::printf ("%d files (mono and stereo, 0.3-0.8 s, WAV/FLAC/AIFF in %d folders), %d rounds; %d page events, %.1f MB of scripts\n",
                  files, (files + 24) / 25, rounds, pageEvents, (double) pageBytes / 1e6);
     std::printf ("before the first round: resident %.1f MB, %d descriptors, %d threads\n", startResidentMb, startDescriptors, startThreads);
-    std::printf ("%5s %9s %9s %5s %7s %8s   %-27s %8s %8s %8s\n", "round", "rss_exp", "rss_clear", "fds", "threads", "gap_ms",
-                 "longest busy run (ms) in", "import_s", "render_s", "export_s");
-    std::printf ("%5s %9s %9s %5s %7s %8s   %6s %6s %6s %6s\n", "", "MB", "MB", "", "", "", "import", "render", "export", "clear");
+    std::printf ("%5s %9s %9s %9s %5s %7s %8s   %-27s %8s %8s %8s\n", "round", "rss_exp", "rss_clear", "rss_trim", "fds", "threads",
+                 "gap_ms", "longest busy run (ms) in", "import_s", "render_s", "export_s");
+    std::printf ("%5s %9s %9s %9s %5s %7s %8s   %6s %6s %6s %6s\n", "", "MB", "MB", "MB", "", "", "", "import", "render", "export",
+                 "clear");
     double worstGap = 0;
     bool descriptorsBack = true, threadsBack = true;
     for (size_t r = 0; r < figures.size(); ++r)
     {
         const auto& f = figures[r];
-        std::printf ("%5zu %9.1f %9.1f %5d %7d %8.1f   %6.1f %6.1f %6.1f %6.1f %8.1f %8.1f %8.1f\n", r + 1, f.residentExportedMb,
-                     f.residentClearedMb, f.descriptors, f.threads, f.longestGapMs, f.longestBusyMs[0], f.longestBusyMs[1],
+        std::printf ("%5zu %9.1f %9.1f %9.1f %5d %7d %8.1f   %6.1f %6.1f %6.1f %6.1f %8.1f %8.1f %8.1f\n", r + 1,
+                     f.residentExportedMb, f.residentClearedMb, f.residentTrimmedMb, f.descriptors, f.threads, f.longestGapMs, f.longestBusyMs[0], f.longestBusyMs[1],
                      f.longestBusyMs[2], f.longestBusyMs[3], f.importAnalyseS, f.previewS, f.exportS);
         worstGap = std::max (worstGap, f.longestGapMs);
         descriptorsBack = descriptorsBack && f.descriptors == startDescriptors;
         threadsBack = threadsBack && f.threads == startThreads;
     }
-    // Flat: the last round ends within 5 % (at least 8 MB) of where the first one ended.
-    const auto growth = figures.back().residentClearedMb - figures.front().residentClearedMb;
-    const auto allowed = std::max (8.0, 0.05 * figures.front().residentClearedMb);
-    std::printf ("resident memory after the clear, round 1 to %d: %+.1f MB (goal flat, within %.1f MB): %s\n", rounds, growth, allowed,
-                 verdict (growth <= allowed));
+    // Flat: after the first round, whose first use of the program's pools, caches and threads'
+    // stacks stays, each later round ends (after the clear and a trim) where the one before ended,
+    // within 2 % (at least 3 MB) in all. A leak shows as the same step every round.
+    const size_t judgedFrom = figures.size() >= 3 ? 1 : 0;
+    const auto base = figures[judgedFrom].residentTrimmedMb;
+    const auto growth = figures.back().residentTrimmedMb - base;
+    const auto allowed = std::max (3.0, 0.02 * base);
+    std::printf ("resident memory after the clear and malloc_trim, round %zu to %d: %+.1f MB (goal flat, within %.1f MB; "
+                 "round 1 to %zu, the program's first use of its caches, not judged: %+.1f MB): %s\n",
+                 judgedFrom + 1, rounds, growth, allowed, judgedFrom + 1,
+                 figures[judgedFrom].residentTrimmedMb - figures.front().residentTrimmedMb, verdict (growth <= allowed));
     std::printf ("longest message-thread stall: %.1f ms (goal under %.0f ms): %s\n", worstGap - timerIntervalMs, stallGoalMs,
                  verdict (worstGap - timerIntervalMs < stallGoalMs));
     std::printf ("descriptors back to %d after every round: %s; threads back to %d: %s\n", startDescriptors, verdict (descriptorsBack),

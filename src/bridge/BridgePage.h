@@ -1,8 +1,11 @@
 #pragma once
 
+#include "bridge/PageJsonWriter.h"
 #include "update/UpdatePromptTarget.h"
 
 #include <juce_core/juce_core.h>
+
+#include <string>
 
 /**
     The page as the bridge reaches it: events, scripts and the page's visibility, implemented by the
@@ -20,6 +23,20 @@ public:
     {
         for (const auto& payload : payloads)
             emitEventIfBrowserIsVisible (eventId, payload);
+    }
+
+    /**
+        An event whose payload writes itself as JSON (the state documents, written straight from the
+        batch: megabytes with 5 000 entries); the page receives what the var form would give it.
+        The web view writes it straight into its script, and only while it shows the page, so a
+        document it would drop is not built. This fallback writes the text and reads it back.
+    */
+    virtual void emitWrittenEventIfBrowserIsVisible (const juce::String& eventId, const PageJsonPayload& writePayload)
+    {
+        std::string json;
+        PageJsonWriter writer (json);
+        writePayload (writer);
+        emitEventIfBrowserIsVisible (eventId, juce::JSON::parse (juce::String::fromUTF8 (json.data(), (int) json.size())));
     }
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/FileEntry.h"
+#include "bridge/PageJsonWriter.h"
 #include "bridge/StateReadings.h"
 #include "bridge/WaveformFilter.h"
 #include "controller/ExportSummary.h"
@@ -31,6 +32,19 @@ juce::var makeStateDocument (const StateReadings& readings, const std::vector<Fi
     an empty entries list (hasBatch still tells whether the batch has entries). */
 juce::var makeLightStateDocument (const AppController& controller);
 juce::var makeLightStateDocument (const StateReadings& readings);
+
+/**
+    The same two documents written as JSON straight from the readings and the entries, with no var
+    tree between: byte for byte what the web view writes for the var documents above (numbers in
+    their shortest round-trip form, text escaped for JSON.parse, non-finite numbers as null), in
+    the writer's form. The bridge sends "appStateChanged" this way. The controller overloads read
+    it as makeStateDocument does and hold its lock while the entries are written.
+*/
+void writeStateDocument (PageJsonWriter&, const AppController& controller, const WaveformFilter& filter);
+void writeStateDocument (PageJsonWriter&, const StateReadings& readings, const std::vector<FileEntry>& entries,
+                         const WaveformFilter& filter);
+void writeLightStateDocument (PageJsonWriter&, const AppController& controller);
+void writeLightStateDocument (PageJsonWriter&, const StateReadings& readings);
 
 /** busy, hasBatch, statusText. */
 juce::var makeStateSummary (const AppController& controller);

@@ -97,10 +97,17 @@ void WebAppBridge::deliverState()
 {
     if (page() == nullptr)
         return;
-    const auto payload = controller.takeOmitEntriesInNextState()
-                             ? makeLightStateDocument (controller)
-                             : makeStateDocument (controller, sentWaveformPaths.filter());
-    send ("appStateChanged", payload);
+    // Written straight from the batch into the page's script: a var tree of 5 000 entries cost as
+    // much again to build, serialise and free on the message thread.
+    const auto light = controller.takeOmitEntriesInNextState();
+    sendHeldEntries(); // the document supersedes them: they go first
+    page()->emitWrittenEventIfBrowserIsVisible ("appStateChanged", [this, light] (PageJsonWriter& json)
+    {
+        if (light)
+            writeLightStateDocument (json, controller);
+        else
+            writeStateDocument (json, controller, sentWaveformPaths.filter());
+    });
 }
 
 void WebAppBridge::bridgeReady()

@@ -20,6 +20,11 @@ public:
         webView.emitEventsIfBrowserIsVisible (eventId, payloads);
     }
 
+    void emitWrittenEventIfBrowserIsVisible (const juce::String& eventId, const PageJsonPayload& writePayload) override
+    {
+        webView.emitWrittenEventIfBrowserIsVisible (eventId, writePayload);
+    }
+
     void evaluateJavascript (const juce::String& script) override { webView.evaluateJavascript (script); }
 
 private:

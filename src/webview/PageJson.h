@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bridge/PageJsonWriter.h"
+
 #include <juce_core/juce_core.h>
 
 #include <string>
@@ -15,6 +17,9 @@ juce::String toPageJson (const juce::var&);
 
 /** The same as UTF-8 bytes, for payloads too big to go through juce::String cheaply. */
 std::string toPageJsonBytes (const juce::var&);
+
+/** The same into a writer, in the writer's form. */
+void writePageJson (PageJsonWriter&, const juce::var&);
 
 /** The text as a JavaScript string literal (double-quoted, escaped): safe to splice into a script. */
 juce::String toScriptStringLiteral (const juce::String&);

@@ -92,17 +92,47 @@ document.addEventListener(@CHANNEL@, (event) => {
         .replace ("@CHANNEL@", literal (channelEvent));
 }
 
+namespace
+{
+/** The script around a payload literal that write (script) appends. */
+template <typename WriteLiteral>
+std::string emitScript (const juce::String& eventName, const juce::String& documentId, WriteLiteral&& write)
+{
+    const auto name = literal (eventName);
+    std::string script = "window.__JUCE__ !== undefined && window.__JUCE__.backend.emitByBackend(";
+    script.append (name.toRawUTF8(), name.getNumBytesAsUTF8());
+    script += ", ";
+    write (script);
+    if (documentId.isNotEmpty())
+    {
+        const auto document = literal (documentId);
+        script.append (", ").append (document.toRawUTF8(), document.getNumBytesAsUTF8());
+    }
+    script += ");";
+    return script;
+}
+} // namespace
+
 std::string PageScripts::makeEmitScript (const juce::String& eventName, const std::string& payloadJson,
                                          const juce::String& documentId)
 {
-    std::string script = "window.__JUCE__ !== undefined && window.__JUCE__.backend.emitByBackend(";
-    script += literal (eventName).toStdString();
-    script += ", ";
-    script += toScriptStringLiteral (std::string_view (payloadJson));
-    if (documentId.isNotEmpty())
-        script += ", " + literal (documentId).toStdString();
-    script += ");";
-    return script;
+    return emitScript (eventName, documentId, [&] (std::string& script)
+    {
+        script.reserve (script.size() + payloadJson.size() + payloadJson.size() / 4 + 64);
+        PageJsonWriter::appendString (script, payloadJson.data(), payloadJson.size());
+    });
+}
+
+std::string PageScripts::makeEmitScript (const juce::String& eventName, const PageJsonPayload& writePayload,
+                                         const juce::String& documentId)
+{
+    return emitScript (eventName, documentId, [&] (std::string& script)
+    {
+        script += '"';
+        PageJsonWriter payload (script, PageJsonWriter::Form::literal);
+        writePayload (payload);
+        script += '"';
+    });
 }
 
 std::string PageScripts::makeEmitScript (const juce::String& eventName, const std::vector<std::string>& payloadJsons)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bridge/PageJsonWriter.h"
+
 #include <juce_core/juce_core.h>
 
 #include <string>
@@ -36,6 +38,11 @@ juce::String makeRelayScript();
     been replaced meanwhile can never be handed an answer meant for its predecessor.
 */
 std::string makeEmitScript (const juce::String& eventName, const std::string& payloadJson,
+                            const juce::String& documentId = {});
+
+/** The same with the payload written straight into the script (in the writer's literal form):
+    a payload of megabytes is written once, with no JSON text of its own to escape again. */
+std::string makeEmitScript (const juce::String& eventName, const PageJsonPayload& writePayload,
                             const juce::String& documentId = {});
 
 /**

@@ -124,6 +124,14 @@ void WebView::emitEventsIfBrowserIsVisible (const juce::Identifier& eventId, con
                          .set (EvaluateField::script, PageScripts::makeEmitScript (eventId.toString(), jsons)));
 }
 
+void WebView::emitWrittenEventIfBrowserIsVisible (const juce::Identifier& eventId, const PageJsonPayload& writePayload)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (isVisible() && options.nativeIntegration && currentPage >= 0)
+        emitToPage (eventId.toString(), writePayload);
+}
+
 void WebView::evaluateJavascript (const juce::String& script, EvaluationCallback callback)
 {
     JUCE_ASSERT_MESSAGE_THREAD

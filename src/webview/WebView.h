@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bridge/PageJsonWriter.h"
 #include "webview/FileDropSession.h"
 #include "webview/HelperSupervisor.h"
 #include "webview/NativeCallRouter.h"
@@ -164,6 +165,8 @@ public:
 
     /** Sends an event to the page's listeners, but only while this component is visible. */
     void emitEventIfBrowserIsVisible (const juce::Identifier& eventId, const juce::var& payload);
+    /** The same with a payload that writes itself (a state document straight from the batch). */
+    void emitWrittenEventIfBrowserIsVisible (const juce::Identifier& eventId, const PageJsonPayload& writePayload);
 
     /** Sends each payload as an event of this name, in order, in one script evaluation; only
         while this component is visible. */
@@ -232,6 +235,7 @@ private:
     void handleDrag (const HelperMessage&);
     void sendCompletion (const NativeCallRouter::PageRef&, const juce::var& promiseId, const juce::var& result);
     void emitToPage (const juce::String& eventName, const juce::var& payload, const juce::String& documentId = {});
+    void emitToPage (const juce::String& eventName, const PageJsonPayload& writePayload, const juce::String& documentId = {});
     void setState (HelperState, const juce::String& reason = {});
     void updateEmbedding();
     void placeEmbedding();

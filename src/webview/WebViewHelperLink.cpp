@@ -210,7 +210,12 @@ void WebView::sendCompletion (const NativeCallRouter::PageRef& page, const juce:
 
 void WebView::emitToPage (const juce::String& eventName, const juce::var& payload, const juce::String& documentId)
 {
+    emitToPage (eventName, [&payload] (PageJsonWriter& json) { writePageJson (json, payload); }, documentId);
+}
+
+void WebView::emitToPage (const juce::String& eventName, const PageJsonPayload& writePayload, const juce::String& documentId)
+{
     supervisor.send (HelperMessage::of (HelperMessageType::evaluate)
                          .set (EvaluateField::id, 0)
-                         .set (EvaluateField::script, PageScripts::makeEmitScript (eventName, toPageJsonBytes (payload), documentId)));
+                         .set (EvaluateField::script, PageScripts::makeEmitScript (eventName, writePayload, documentId)));
 }
