@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <malloc.h>
 #include <utility>
@@ -59,29 +60,42 @@ public:
     int events = 0;
 };
 
-/** The largest gap between callbacks of a short timer on the message thread. */
+/** The largest gap between callbacks of a short timer on the message thread, with the message
+    thread's own CPU time within it: a gap much longer than its CPU time was spent waiting for a
+    core (a loaded machine) or for a lock, not working. */
 class StallMeter : private juce::Timer
 {
 public:
+    struct Gap
+    {
+        double wallMs = 0.0, cpuMs = 0.0;
+    };
+
     StallMeter() { startTimer (timerIntervalMs); }
     ~StallMeter() override { stopTimer(); }
-    /** The longest gap since the last call, in ms. */
-    double takeLongestGapMs()
-    {
-        const auto gap = longest;
-        longest = 0.0;
-        return gap;
-    }
+    /** The longest gap since the last call. */
+    Gap takeLongestGap() { return std::exchange (longest, Gap {}); }
 
 private:
+    static double threadCpuMs()
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1e6;
+    }
+
     void timerCallback() override
     {
         const auto now = juce::Time::getMillisecondCounterHiRes();
-        if (last > 0.0)
-            longest = std::max (longest, now - last);
+        const auto cpu = threadCpuMs();
+        if (last > 0.0 && now - last > longest.wallMs)
+            longest = { now - last, cpu - lastCpu };
         last = now;
+        lastCpu = cpu;
     }
-    double last = 0.0, longest = 0.0;
+
+    double last = 0.0, lastCpu = 0.0;
+    Gap longest;
 };
 
 int countEntries (const char* folder)
@@ -116,7 +130,7 @@ struct Figures
 {
     double residentExportedMb = 0, residentClearedMb = 0;
     double residentTrimmedMb = 0; // after the clear and malloc_trim: what the program still holds
-    double longestGapMs = 0;
+    StallMeter::Gap longestGap;
     double longestBusyMs[4] {}; // the longest busy run of the import, render, export and clear
     int descriptors = 0, threads = 0;
     double importAnalyseS = 0, previewS = 0, exportS = 0;
@@ -178,7 +192,7 @@ public:
 
     bool round (const juce::File& music, int files, Figures& f)
     {
-        stalls.takeLongestGapMs();
+        stalls.takeLongestGap();
         longestBusy = 0.0;
         auto started = juce::Time::getMillisecondCounterHiRes();
         const auto since = [&started] {
@@ -222,7 +236,7 @@ public:
         f.residentTrimmedMb = residentMb();
         f.descriptors = openDescriptors();
         f.threads = threadCount();
-        f.longestGapMs = stalls.takeLongestGapMs();
+        f.longestGap = stalls.takeLongestGap();
         f.longestBusyMs[3] = longestBusy;
         return true;
     }
@@ -272,6 +286,8 @@ int main (int argc, char** argv)
         return 1;
 
     std::vector<Figures> figures;
+    double startLoad = 0.0;
+    getloadavg (&startLoad, 1);
     int startDescriptors = 0, startThreads = 0;
     double startResidentMb = 0;
     int pageEvents = 0;
@@ -296,22 +312,28 @@ int main (int argc, char** argv)
             std::fprintf (stderr, "long_run: %d warnings were raised\n", session.warnings);
     }
 
+    double load[3] {};
+    getloadavg (load, 3);
+    std::printf ("load average (1 min) at the start %.2f, at the end %.2f, on %d cores (the stall is wall time: a loaded machine "
+                 "lengthens it)\n", startLoad, load[0], juce::SystemStats::getNumCpus());
     std::printf ("%d files (mono and stereo, 0.3-0.8 s, WAV/FLAC/AIFF in %d folders), %d rounds; %d page events, %.1f MB of scripts\n",
                  files, (files + 24) / 25, rounds, pageEvents, (double) pageBytes / 1e6);
     std::printf ("before the first round: resident %.1f MB, %d descriptors, %d threads\n", startResidentMb, startDescriptors, startThreads);
-    std::printf ("%5s %9s %9s %9s %5s %7s %8s   %-27s %8s %8s %8s\n", "round", "rss_exp", "rss_clear", "rss_trim", "fds", "threads",
-                 "gap_ms", "longest busy run (ms) in", "import_s", "render_s", "export_s");
-    std::printf ("%5s %9s %9s %9s %5s %7s %8s   %6s %6s %6s %6s\n", "", "MB", "MB", "MB", "", "", "", "import", "render", "export",
-                 "clear");
-    double worstGap = 0;
+    std::printf ("%5s %9s %9s %9s %5s %7s %8s %7s   %-27s %8s %8s %8s\n", "round", "rss_exp", "rss_clear", "rss_trim", "fds",
+                 "threads", "gap_ms", "gap_cpu", "longest busy run (ms) in", "import_s", "render_s", "export_s");
+    std::printf ("%5s %9s %9s %9s %5s %7s %8s %7s   %6s %6s %6s %6s\n", "", "MB", "MB", "MB", "", "", "", "ms", "import", "render",
+                 "export", "clear");
+    StallMeter::Gap worst;
     bool descriptorsBack = true, threadsBack = true;
     for (size_t r = 0; r < figures.size(); ++r)
     {
         const auto& f = figures[r];
-        std::printf ("%5zu %9.1f %9.1f %9.1f %5d %7d %8.1f   %6.1f %6.1f %6.1f %6.1f %8.1f %8.1f %8.1f\n", r + 1,
-                     f.residentExportedMb, f.residentClearedMb, f.residentTrimmedMb, f.descriptors, f.threads, f.longestGapMs, f.longestBusyMs[0], f.longestBusyMs[1],
-                     f.longestBusyMs[2], f.longestBusyMs[3], f.importAnalyseS, f.previewS, f.exportS);
-        worstGap = std::max (worstGap, f.longestGapMs);
+        std::printf ("%5zu %9.1f %9.1f %9.1f %5d %7d %8.1f %7.1f   %6.1f %6.1f %6.1f %6.1f %8.1f %8.1f %8.1f\n", r + 1,
+                     f.residentExportedMb, f.residentClearedMb, f.residentTrimmedMb, f.descriptors, f.threads, f.longestGap.wallMs,
+                     f.longestGap.cpuMs, f.longestBusyMs[0], f.longestBusyMs[1], f.longestBusyMs[2], f.longestBusyMs[3],
+                     f.importAnalyseS, f.previewS, f.exportS);
+        if (f.longestGap.wallMs > worst.wallMs)
+            worst = f.longestGap;
         descriptorsBack = descriptorsBack && f.descriptors == startDescriptors;
         threadsBack = threadsBack && f.threads == startThreads;
     }
@@ -326,8 +348,8 @@ int main (int argc, char** argv)
                  "round 1 to %zu, the program's first use of its caches, not judged: %+.1f MB): %s\n",
                  judgedFrom + 1, rounds, growth, allowed, judgedFrom + 1,
                  figures[judgedFrom].residentTrimmedMb - figures.front().residentTrimmedMb, verdict (growth <= allowed));
-    std::printf ("longest message-thread stall: %.1f ms (goal under %.0f ms): %s\n", worstGap - timerIntervalMs, stallGoalMs,
-                 verdict (worstGap - timerIntervalMs < stallGoalMs));
+    std::printf ("longest message-thread stall: %.1f ms, %.1f ms of it on the CPU (goal under %.0f ms): %s\n",
+                 worst.wallMs - timerIntervalMs, worst.cpuMs, stallGoalMs, verdict (worst.wallMs - timerIntervalMs < stallGoalMs));
     std::printf ("descriptors back to %d after every round: %s; threads back to %d: %s\n", startDescriptors, verdict (descriptorsBack),
                  startThreads, verdict (threadsBack));
     return 0;

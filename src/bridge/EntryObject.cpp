@@ -4,7 +4,9 @@
 #include "bridge/StateDocumentShape.h"
 #include "bridge/VarDocumentSink.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 juce::var makeLevelCheckObject (const LevelCheck& check)
 {
@@ -47,6 +49,27 @@ void JsonDocumentSink::waveform (const DocumentKey& k, const std::vector<float>&
 {
     json.key (k.name, k.length);
     json.base64 (waveformBytes (peaks).get(), peaks.size());
+}
+
+void JsonDocumentSink::decimal (const DocumentKey& k, int v)
+{
+    char digits[16];
+    const auto end = std::to_chars (digits, digits + sizeof (digits), v).ptr;
+    json.key (k.name, k.length);
+    json.string (digits, (size_t) (end - digits));
+}
+
+void JsonDocumentSink::fileName (const DocumentKey& k, const juce::File& f)
+{
+    // File::getFileName's rule on the path's bytes: the separator is ASCII, so never inside a
+    // character.
+    const auto& path = f.getFullPathName();
+    const auto* bytes = path.toRawUTF8();
+    const auto size = path.getNumBytesAsUTF8();
+    const auto* separator = std::strrchr (bytes, juce::File::getSeparatorChar());
+    const auto* name = separator != nullptr ? separator + 1 : bytes;
+    json.key (k.name, k.length);
+    json.string (name, size - (size_t) (name - bytes));
 }
 
 juce::var makeEntryObject (const FileEntry& entry, int index, bool withWaveform)

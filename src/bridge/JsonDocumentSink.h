@@ -20,6 +20,9 @@ public:
     void member (const DocumentKey& k, double v) { json.key (k.name, k.length); json.number (v); }
     void member (const DocumentKey& k, const juce::String& v) { json.key (k.name, k.length); json.string (v); }
     void member (const DocumentKey&, const char*) = delete; // would otherwise be taken as a bool
+    // As VarDocumentSink's, without the strings made in between.
+    void decimal (const DocumentKey& k, int v);
+    void fileName (const DocumentKey& k, const juce::File& f);
 
     template <typename Fill>
     void object (const DocumentKey& k, Fill&& fill)

@@ -14,9 +14,11 @@ juce::String wordAt (const std::array<const char*, N>& words, int value, const c
 
 juce::String entryStatusWord (EntryStatus status)
 {
-    static constexpr std::array<const char*, 7> words { "pending", "analyzed", "warning", "skipped",
-                                                        "processing", "done", "failed" };
-    return wordAt (words, (int) status, "pending");
+    // Made once: every entry of a state document asks.
+    static const std::array<juce::String, 7> words { "pending", "analyzed", "warning", "skipped",
+                                                     "processing", "done", "failed" };
+    const auto i = (int) status;
+    return i >= 0 && i < (int) words.size() ? words[(size_t) i] : words[0];
 }
 
 juce::String silenceReasonWord (MeasurementFailure failure)

@@ -76,15 +76,12 @@ void writeLevelCheck (Sink& s, const LevelCheck& c)
     s.member (k.limitedShare, c.limitedShare);
 }
 
-/** The platform's file name: the text after the last separator, all of it when there is none. */
-inline juce::String entryFileName (const FileEntry& e) { return e.file.getFileName(); }
-
 template <typename Sink>
 void writeEntry (Sink& s, const FileEntry& e, int index, bool withWaveform)
 {
     const auto& k = keys();
-    s.member (k.id, juce::String (index));
-    s.member (k.filename, entryFileName (e));
+    s.decimal (k.id, index);
+    s.fileName (k.filename, e.file);
     s.member (k.relativePath, e.relativePath);
     s.member (k.measuredLevelDb, e.measuredLevelDb);
     s.member (k.measuredAsLufs, e.measuredAsLufs);

@@ -23,6 +23,10 @@ public:
     void member (const DocumentKey& k, double v) { target.setProperty (k.id, v); }
     void member (const DocumentKey& k, const juce::String& v) { target.setProperty (k.id, v); }
     void member (const DocumentKey&, const char*) = delete; // would otherwise be taken as a bool
+    /** A number written as decimal text. */
+    void decimal (const DocumentKey& k, int v) { member (k, juce::String (v)); }
+    /** The platform's file name: the text after the last separator, all of it when there is none. */
+    void fileName (const DocumentKey& k, const juce::File& f) { member (k, f.getFileName()); }
 
     template <typename Fill>
     void object (const DocumentKey& k, Fill&& fill)
