@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <malloc.h>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -47,6 +48,14 @@ public:
     void emitEventIfBrowserIsVisible (const juce::String& eventId, const juce::var& payload) override
     {
         emitWrittenEventIfBrowserIsVisible (eventId, [&payload] (PageJsonWriter& json) { writePageJson (json, payload); });
+    }
+    void emitEventsIfBrowserIsVisible (const juce::String& eventId, const juce::Array<juce::var>& payloads) override
+    {
+        std::vector<std::string> jsons;
+        for (const auto& payload : payloads)
+            jsons.push_back (toPageJsonBytes (payload));
+        bytes += PageScripts::makeEmitScript (eventId, jsons).size();
+        events += payloads.size();
     }
     void emitWrittenEventIfBrowserIsVisible (const juce::String& eventId, const PageJsonPayload& writePayload) override
     {
