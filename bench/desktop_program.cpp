@@ -14,7 +14,7 @@
 // The page gets a probe script (bench/desktop/probe.js) in a copy of its archive: it only listens
 // and times, and posts to a loopback server here. Page times are placed on the wall clock through
 // the page's time origin. Needs an X display; without DISPLAY it starts a private Xvfb.
-//   build/bench/bench/bench_desktop_program [--bin DIR] [--runs N] [--files N]
+//   build/bench/bench/bench_desktop_program [--bin DIR] [--runs N] [--files N] [--start-only]
 
 #include "desktop/ProgramProcess.h"
 #include "desktop/ReportServer.h"
@@ -121,8 +121,8 @@ MemoryTotal totalOf (const std::vector<ProcessMemory>& processes)
 class DesktopBench
 {
 public:
-    DesktopBench (const juce::File& binFolder, int runCount, int fileCount)
-        : bin (binFolder), runs (runCount), files (fileCount)
+    DesktopBench (const juce::File& binFolder, int runCount, int fileCount, bool startOnly)
+        : bin (binFolder), runs (runCount), files (fileCount), startUpOnly (startOnly)
     {
     }
 
@@ -132,7 +132,7 @@ public:
             return 1;
         std::printf ("machine: %d cores, load average (1, 5 min) %s at the start\n", juce::SystemStats::getNumCpus(),
                      loadAverage().toRawUTF8());
-        const auto ok = startUp() && batch();
+        const auto ok = startUp() && (startUpOnly || batch());
         std::printf ("load average (1, 5 min) %s at the end\n", loadAverage().toRawUTF8());
         return ok ? 0 : 1;
     }
@@ -543,6 +543,7 @@ private:
 
     const juce::File bin;
     const int runs, files;
+    const bool startUpOnly;
     TempFolder temp;
     ReportServer reports;
     juce::File appFolder, home;
@@ -555,18 +556,25 @@ int main (int argc, char** argv)
     std::setvbuf (stdout, nullptr, _IOLBF, 0);
     auto bin = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory().getSiblingFile ("bin");
     int runs = 5, files = 1000;
-    for (int i = 1; i + 1 < argc; i += 2)
+    bool startOnly = false;
+    for (int i = 1; i < argc; ++i)
     {
-        const juce::String option (argv[i]), value (argv[i + 1]);
-        if (option == "--bin")
+        const juce::String option (argv[i]);
+        if (option == "--start-only")
+        {
+            startOnly = true;
+            continue;
+        }
+        const juce::String value (i + 1 < argc ? argv[++i] : "");
+        if (option == "--bin" && value.isNotEmpty())
             bin = juce::File::getCurrentWorkingDirectory().getChildFile (value);
-        else if (option == "--runs")
+        else if (option == "--runs" && value.isNotEmpty())
             runs = std::max (2, value.getIntValue());
-        else if (option == "--files")
+        else if (option == "--files" && value.isNotEmpty())
             files = std::max (1, value.getIntValue());
         else
         {
-            std::fprintf (stderr, "usage: bench_desktop_program [--bin DIR] [--runs N] [--files N]\n");
+            std::fprintf (stderr, "usage: bench_desktop_program [--bin DIR] [--runs N] [--files N] [--start-only]\n");
             return 2;
         }
     }
@@ -578,5 +586,5 @@ int main (int argc, char** argv)
         return 1;
     }
     ::setenv ("NO_AT_BRIDGE", "1", 0);
-    return DesktopBench (bin, runs, files).run();
+    return DesktopBench (bin, runs, files, startOnly).run();
 }

@@ -6,7 +6,11 @@
 
 void SonaltoApplication::initialise (const juce::String&)
 {
+    // The web view's helper first: loading WebKit takes longer than building the window and the
+    // controller, and both now happen meanwhile. A helper the window did not take ends here.
+    WebAppComponent::startHelperEarly();
     mainWindow = std::make_unique<MainWindow> (MainWindow::windowTitle (sonalto::build::devBuildId));
+    WebView::dropEarlyHelper();
 
     const auto paths = commandLinePaths (getCommandLineParameterArray(), juce::File::getCurrentWorkingDirectory());
     if (! paths.isEmpty())

@@ -81,6 +81,12 @@ WebAppComponent::WebAppComponent (AppController& c, Setup setup)
     webView->addOverlay (*busyOverlay, true);
 }
 
+void WebAppComponent::startHelperEarly()
+{
+    if (UiResourceSource (UiResourceSource::Locations::standard()).isAvailable())
+        WebView::startHelperEarly (WebView::Options());
+}
+
 WebAppComponent::~WebAppComponent()
 {
     controller.removeListener (this);

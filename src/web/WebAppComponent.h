@@ -34,6 +34,13 @@ public:
     WebAppComponent (AppController&, Setup);
     ~WebAppComponent() override;
 
+    /**
+        Starts the running program's web view helper ahead of the window (WebView::startHelperEarly),
+        when there is a page to show; without one no web view process is started. The program's
+        WebAppComponent takes it over; WebView::dropEarlyHelper() ends it when none did.
+    */
+    static void startHelperEarly();
+
     /** Imports paths as a drop would (the command line's paths come here). */
     void importDropped (const juce::StringArray& paths);
 

@@ -1,5 +1,7 @@
 #include "webview/HelperSupervisor.h"
 
+#include "webview/HelperPrelaunch.h"
+
 namespace
 {
 constexpr int readyTimeoutMs = 20000;  // a first start under load can take seconds
@@ -37,14 +39,20 @@ void HelperSupervisor::launch()
 {
     ++serial;
     ready = false;
-    process = std::make_unique<HelperProcess>();
-    const auto started = process->start (client.helperLaunch());
+    const auto how = client.helperLaunch();
+    process = HelperPrelaunch::take (how);
 
-    if (started.failed())
+    if (process == nullptr)
     {
-        process.reset();
-        lose (started.getErrorMessage());
-        return;
+        process = std::make_unique<HelperProcess>();
+        const auto started = process->start (how);
+
+        if (started.failed())
+        {
+            process.reset();
+            lose (started.getErrorMessage());
+            return;
+        }
     }
 
     ioSerial = serial;

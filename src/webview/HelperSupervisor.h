@@ -10,7 +10,8 @@
 #include <vector>
 
 /**
-    Keeps one sonalto-webview helper running for a web view: starts it, hands its messages to the
+    Keeps one sonalto-webview helper running for a web view: starts it (or takes over the one
+    HelperPrelaunch started for the same launch), hands its messages to the
     client on the message thread, notices at once when it dies (its socket closes) or does not
     come up, and starts a new one after a short delay, a bounded number of times in a row.
 

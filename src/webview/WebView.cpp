@@ -2,6 +2,7 @@
 
 #include "webview/DisplayScale.h"
 #include "webview/HelperAvailability.h"
+#include "webview/HelperPrelaunch.h"
 #include "webview/OverlayMirror.h"
 #include "webview/PageJson.h"
 #include "webview/PageScripts.h"
@@ -73,7 +74,23 @@ WebView::~WebView()
 
 bool WebView::areOptionsSupported (const Options& o)
 {
-    return HelperAvailability::canRun (getHelperExecutable (o));
+    const auto helper = getHelperExecutable (o);
+    if (const auto early = HelperPrelaunch::verdictFor (helper))
+        return *early;
+    return HelperAvailability::canRun (helper);
+}
+
+void WebView::startHelperEarly (const Options& o)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    // A web view that is not on the screen yet takes its scale from the primary display too.
+    HelperPrelaunch::start (launchFor (o, primaryDisplayScale()));
+}
+
+void WebView::dropEarlyHelper()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    HelperPrelaunch::drop();
 }
 
 juce::File WebView::getHelperExecutable (const Options& o)
@@ -97,7 +114,7 @@ void WebView::goToURL (const juce::String& url)
     JUCE_ASSERT_MESSAGE_THREAD
     lastUrl = url;
 
-    if (supervisor.isReady() && ! unloadedWhileHidden)
+    if (supervisor.isRunning() && ! unloadedWhileHidden)
         supervisor.send (HelperMessage::of (HelperMessageType::loadUrl).set (LoadUrlField::url, url.toStdString()));
 }
 
@@ -356,6 +373,11 @@ double WebView::getDeviceScale() const
     if (auto* peer = getPeer())
         return peer->getPlatformScaleFactor() * peer->getComponent().getDesktopScaleFactor();
 
+    return primaryDisplayScale();
+}
+
+double WebView::primaryDisplayScale()
+{
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     return (display != nullptr ? display->scale : 1.0) * (double) juce::Desktop::getInstance().getGlobalScaleFactor();
 }

@@ -154,13 +154,27 @@ public:
     /** False when the helper executable is missing or the WebKitGTK runtime cannot be loaded. */
     static bool areOptionsSupported (const Options&);
 
+    /**
+        Starts the helper these options use now, before any web view exists, so that its start
+        (loading WebKit takes a tenth of a second and more) runs beside the program's own. The
+        first web view made with the same helper takes it over, and areOptionsSupported answers
+        from it without a probe of its own. Call dropEarlyHelper() once no web view is coming.
+    */
+    static void startHelperEarly (const Options&);
+    /** Ends the helper startHelperEarly started if no web view took it. */
+    static void dropEarlyHelper();
+
     /** The helper that options use: the one given, or sonalto-webview beside the running program. */
     static juce::File getHelperExecutable (const Options&);
 
     /** "sonalto://app/": the address of the resource provider's root. */
     static juce::String getResourceProviderRoot();
 
-    /** Loads an address under the root (others are refused by the helper). Kept for restarts. */
+    /**
+        Loads an address under the root (others are refused by the helper). Kept for restarts.
+        A helper still starting gets it straight after its configuration, so the page loads while
+        the view is embedded.
+    */
     void goToURL (const juce::String& url);
 
     /** Sends an event to the page's listeners, but only while this component is visible. */
@@ -246,6 +260,8 @@ private:
     std::int64_t pageKey (std::int64_t generation) const;
     juce::String makeInitialisationDataJson() const;
     static juce::String toRgbaText (juce::Colour); // "#rrggbbaa", as the helper takes colours
+    static HelperProcess::Launch launchFor (const Options&, double deviceScale);
+    static double primaryDisplayScale();
 
     Options options;
     std::optional<juce::File> dataFolderInUse;

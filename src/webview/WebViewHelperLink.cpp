@@ -18,13 +18,19 @@ bool isExternalLink (const juce::String& url)
 }
 } // namespace
 
-HelperProcess::Launch WebView::helperLaunch()
+HelperProcess::Launch WebView::launchFor (const Options& o, double deviceScale)
 {
     HelperProcess::Launch launch;
-    launch.executable = getHelperExecutable (options);
-    helperGdkScale = splitDisplayScale (getDeviceScale()).gdkScale;
-    launch.extraEnvironment.set ("GDK_SCALE", juce::String (helperGdkScale));
+    launch.executable = getHelperExecutable (o);
+    launch.extraEnvironment.set ("GDK_SCALE", juce::String (splitDisplayScale (deviceScale).gdkScale));
     return launch;
+}
+
+HelperProcess::Launch WebView::helperLaunch()
+{
+    const auto scale = getDeviceScale();
+    helperGdkScale = splitDisplayScale (scale).gdkScale;
+    return launchFor (options, scale);
 }
 
 void WebView::helperStarted()
@@ -53,6 +59,11 @@ void WebView::helperStarted()
         addScript ("", script);
 
     supervisor.send (message);
+
+    // The page loads as soon as the helper is configured, while the host embeds its view.
+    if (lastUrl.isNotEmpty() && ! unloadedWhileHidden)
+        supervisor.send (HelperMessage::of (HelperMessageType::loadUrl).set (LoadUrlField::url, lastUrl.toStdString()));
+
     setState (HelperState::starting);
 }
 
@@ -118,9 +129,6 @@ void WebView::handleReady (const HelperMessage& m)
     placeEmbedding();
     overlays->resendAll();
     setState (HelperState::running);
-
-    if (lastUrl.isNotEmpty() && ! unloadedWhileHidden)
-        supervisor.send (HelperMessage::of (HelperMessageType::loadUrl).set (LoadUrlField::url, lastUrl.toStdString()));
 }
 
 void WebView::handlePageCommitted (const HelperMessage& m)

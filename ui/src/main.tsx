@@ -1,5 +1,5 @@
-// Start-up: read the start-up data, colour the page before the first frame, render, then ask the
-// native side for the state document.
+// Start-up: read the start-up data, colour the page before the first frame, ask the native side
+// for the state document, then render.
 import { render } from "preact";
 import { effect } from "@preact/signals";
 import { juceChannel } from "./native/juce";
@@ -27,6 +27,9 @@ effect(() => {
 });
 effect(() => applyLanguageAttribute(document, store.language.value));
 
+// Asked first: the native side builds and sends the state document while the page renders.
+connect(channel, store, api);
+
 const root = document.getElementById("app-window");
 if (root) {
   render(
@@ -36,4 +39,3 @@ if (root) {
     root,
   );
 }
-connect(channel, store, api);

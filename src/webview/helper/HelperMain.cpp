@@ -37,6 +37,11 @@ int main (int argc, char** argv)
     // WebKitGTK embedded in an X11 window must itself use X11 (also under XWayland).
     gdk_set_allowed_backends ("x11");
 
+    // The page paints without accelerated compositing (PageView). WebKit's DMA-BUF renderer would
+    // still set up EGL in this process with the first web context, about 0.2 s without a GPU
+    // driver, before the page can load. A value the user set is kept.
+    g_setenv ("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+
     if (! gtk_init_check (&argc, &argv))
         return 3;
 

@@ -107,6 +107,9 @@ void PageView::createView()
     webkit_settings_set_enable_developer_extras (settings, config.developerTools);
     webkit_settings_set_enable_write_console_messages_to_stdout (settings, config.developerTools);
     webkit_settings_set_javascript_can_open_windows_automatically (settings, FALSE);
+    // The page is flat 2D content that paints quickly on the CPU. Accelerated compositing would set
+    // up EGL in the web process first, which costs the first frame about 0.3 s without a GPU driver.
+    webkit_settings_set_hardware_acceleration_policy (settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     view = WEBKIT_WEB_VIEW (g_object_new (WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
                                           "settings", settings, nullptr));
