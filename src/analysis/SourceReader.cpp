@@ -41,7 +41,9 @@ constexpr juce::int64 juceReadBufferBytes = 480 * 3 * 4;
 
 // A WAV format chunk whose frame would not fit that buffer is refused before JUCE reads it: its
 // reader also walks the claimed channels against the channel mask, in time that grows with the
-// square of their number (a 320-byte file claiming 26 112 channels took 250 ms under the fuzzer).
+// square of their number (a 320-byte file claiming 26 112 channels took 250 ms under the fuzzer,
+// 22 272 channels of 0 bits over a second). Samples under 8 bits count as one byte: no reader here
+// reads them, and without it their channels would go uncounted.
 bool formatFits (juce::InputStream& in, juce::int64 chunkSize)
 {
     if (chunkSize < 16)
@@ -51,7 +53,7 @@ bool formatFits (juce::InputStream& in, juce::int64 chunkSize)
     in.skipNextBytes (8); // the sample rate and bytes per second
     in.skipNextBytes (2); // the block size
     const auto bits = (juce::int64) (juce::uint16) in.readShort();
-    return channels * ((bits + 7) / 8) <= juceReadBufferBytes;
+    return channels * std::max<juce::int64> (1, (bits + 7) / 8) <= juceReadBufferBytes;
 }
 
 // JUCE's AIFF reader loops over as many comments or markers as their chunk's count claims (up to

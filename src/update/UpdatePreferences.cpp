@@ -4,6 +4,23 @@
 
 #include "settings/Utf8Text.h"
 
+namespace
+{
+// JUCE's JSON writer escapes a character past U+FFFF as a UTF-16 pair, which its own parser reads
+// back as two lone surrogates, so such a version would not come back: those characters are written
+// as they are (UTF-8), every other one as JUCE writes it (a lone surrogate stays escaped).
+juce::String jsonQuoted (const juce::String& text)
+{
+    juce::String quoted ("\"");
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = juce::String::charToString (p.getAndAdvance());
+        quoted += c[0] > 0xffff ? c : juce::JSON::escapeString (c);
+    }
+    return quoted + "\"";
+}
+} // namespace
+
 UpdatePreferences::UpdatePreferences (const juce::File& folder) : file (folder.getChildFile ("update-prefs.json")) {}
 
 juce::File UpdatePreferences::defaultFolder()
@@ -30,9 +47,7 @@ bool UpdatePreferences::saveSkippedVersion (const juce::String& version) const
 {
     if (! file.getParentDirectory().createDirectory())
         return false;
-    auto object = std::make_unique<juce::DynamicObject>();
-    object->setProperty ("skippedVersion", normaliseVersion (version));
-    const auto text = juce::JSON::toString (juce::var (object.release()), true);
+    const auto text = "{\"skippedVersion\": " + jsonQuoted (normaliseVersion (version)) + "}";
 
     juce::MemoryOutputStream bytes;
     bytes.writeText (text, false, false, "\r\n");

@@ -144,6 +144,13 @@ TEST_F (FileAnalysisTest, BadFilesGiveTheirFailureTextNeverACrash)
         b[chunkAt (b, "fmt ") + 10] = (char) (3000 & 0xff); // the channel count, little-endian, after the format tag
         b[chunkAt (b, "fmt ") + 11] = (char) (3000 >> 8);
     });
+    // Thousands of channels of 0 bits: frames of no bytes, yet JUCE's reader walks every channel
+    // against the channel mask in time that grows with their square.
+    patchedTone ("many-channels-no-bits.wav", 0.1, [] (juce::MemoryBlock& b) {
+        b[chunkAt (b, "fmt ") + 10] = (char) (0xfff0 & 0xff);
+        b[chunkAt (b, "fmt ") + 11] = (char) (0xfff0 >> 8);
+        b[chunkAt (b, "fmt ") + 22] = b[chunkAt (b, "fmt ") + 23] = 0; // the sample size, after the block size
+    });
     // A chunk claiming 2 GB, which JUCE's AIFF reader would allocate before reading it.
     ASSERT_NE (withChunk ("huge-chunk.aiff", "INST\x7f\xff\xff\xf0\0\0\0\0", 12), juce::File());
     // Comment and marker chunks of 18 bytes claiming 32 770 entries, which JUCE's AIFF reader
@@ -186,6 +193,7 @@ TEST_F (FileAnalysisTest, BadFilesGiveTheirFailureTextNeverACrash)
         { temp.file ("many-comments.aiff"), "Unsupported or unreadable format" },
         { temp.file ("huge-samples.aiff"), "Unsupported or unreadable format" },
         { temp.file ("many-channels.wav"), "Unsupported or unreadable format" },
+        { temp.file ("many-channels-no-bits.wav"), "Unsupported or unreadable format" },
         { temp.file ("many-markers.aiff"), "Unsupported or unreadable format" },
         { temp.file ("no-comment-count.aiff"), "Unsupported or unreadable format" },
         { temp.file ("category-past-chunk.aiff"), "Unsupported or unreadable format" },

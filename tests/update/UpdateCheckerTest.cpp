@@ -372,6 +372,27 @@ TEST_F (UpdateCheckerTest, SkippedVersionIsStoredNormalisedAndReadBack)
         EXPECT_EQ (reloaded.isSkipped (version), skipped) << version;
 }
 
+TEST (UpdatePreferences, EveryVersionTextComesBackAsItWasSaved)
+{
+    // Past U+FFFF (JUCE's writer escapes it as a pair its parser reads as two lone surrogates), lone
+    // surrogates as JUCE's parser makes them from an escaped release description, control characters.
+    TempFolder folder;
+    const UpdatePreferences prefs (folder.path());
+    const juce::String versions[] = {
+        juce::String::fromUTF8 ("1.2.0-\xf0\x9f\x8e\x89"), juce::String::fromUTF8 ("2.0-\xe4\xb8\xad\xf4\x8f\xbf\xbf"),
+        juce::JSON::parse ("\"1.0-\\ud83c\\udf89\"").toString(), juce::JSON::parse ("\"1.0-\\udc00x\"").toString(),
+        "1.0\x1b\x7f\a\"\\/", "3.1",
+    };
+    for (const auto& version : versions)
+    {
+        SCOPED_TRACE (version);
+        ASSERT_TRUE (prefs.saveSkippedVersion (version));
+        EXPECT_EQ (prefs.loadSkippedVersion(), version);
+    }
+    const auto text = folder.path().getChildFile ("update-prefs.json").loadFileAsString();
+    EXPECT_EQ (juce::JSON::parse (text)["skippedVersion"].toString(), "3.1") << text;
+}
+
 TEST_F (UpdateCheckerTest, UnreadablePreferencesSkipNothing)
 {
     // nullptr: no file at all; "": a folder where the file should be.
