@@ -31,7 +31,6 @@
 #include <cstdlib>
 #include <map>
 #include <thread>
-#include <tuple>
 
 namespace
 {
@@ -374,19 +373,26 @@ private:
                               << juce::String ((double) e[2] - (double) e[1], 0) << " ms);";
         std::printf ("    costliest frames (ms from the first entryAnalyzed):%s\n    documents:%s\n", line.toRawUTF8(), documents.toRawUTF8());
 
-        std::vector<std::tuple<double, double, juce::String>> callbacks;
-        double callbackTotal = 0;
+        struct Callback
+        {
+            double script, layout, at;
+            juce::String source;
+        };
+        std::vector<Callback> callbacks;
+        double scriptTotal = 0, layoutTotal = 0;
         if (auto* list = a["callbackCosts"].getArray())
             for (const auto& c : *list)
             {
-                callbacks.emplace_back ((double) c[1] - (double) c[0], (double) c[0] - firstEvent, c[2].toString());
-                callbackTotal += (double) c[1] - (double) c[0];
+                callbacks.push_back ({ (double) c[1] - (double) c[0], (double) c[2] - (double) c[1], (double) c[0] - firstEvent, c[3].toString() });
+                scriptTotal += callbacks.back().script;
+                layoutTotal += callbacks.back().layout;
             }
-        std::sort (callbacks.begin(), callbacks.end(), [] (const auto& x, const auto& y) { return std::get<0> (x) > std::get<0> (y); });
-        std::printf ("    the page's own frame callbacks: %zu, %.0f ms in all\n", callbacks.size(), callbackTotal);
+        std::sort (callbacks.begin(), callbacks.end(), [] (const auto& x, const auto& y) { return x.script + x.layout > y.script + y.layout; });
+        std::printf ("    the page's own frame callbacks: %zu, %.0f ms script and rendering, %.0f ms style and layout after them\n",
+                     callbacks.size(), scriptTotal, layoutTotal);
         for (size_t i = 0; i < std::min<size_t> (3, callbacks.size()); ++i)
-            std::printf ("      %.0f ms at %.0f: %s\n", std::get<0> (callbacks[i]), std::get<1> (callbacks[i]),
-                         std::get<2> (callbacks[i]).replaceCharacters ("\n", " ").toRawUTF8());
+            std::printf ("      %.0f ms + %.0f ms at %.0f: %s\n", callbacks[i].script, callbacks[i].layout, callbacks[i].at,
+                         callbacks[i].source.replaceCharacters ("\n", " ").toRawUTF8());
     }
 
     /** The page's listener time by event and its long tasks, over the analysis and within its

@@ -1,6 +1,8 @@
 // The web view's speed on a real page: the median round trip of a native call (page -> host ->
 // page), the delivery of a 1 MB event payload (host -> page listener), and the fetch of a 1 MB
-// resource from the resource provider. Goals: under 2 ms, 50 ms and 30 ms.
+// resource from the resource provider. Goals: under 2 ms, 50 ms and 30 ms. Then streams of 1000
+// events of 1.5 kB (an analysed entry's size) at 1000 and 5000 a second, sent one script each and
+// as runs of one script per 16 ms, with the page's frames meanwhile (longest gap, frames dropped).
 //
 // Needs an X display; without DISPLAY it starts a private Xvfb. The helper is looked for beside
 // the program's build tree (bin/sonalto-webview), or given as the first argument.
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace
@@ -41,6 +44,29 @@ backend.addEventListener("fetchBig", async (run) => {
   const response = await fetch("big.bin?run=" + run, { cache: "no-store" });
   const bytes = await response.arrayBuffer();
   backend.emitEvent("fetched", { bytes: bytes.byteLength, ms: performance.now() - started });
+});
+let streamed = 0, streamFirst = 0, streamFrames = [], framing = false, framesStarted = false;
+backend.addEventListener("streamStart", () => {
+  streamed = 0;
+  streamFrames = [];
+  framing = true;
+  const frame = () => { if (framing) streamFrames.push(performance.now()); requestAnimationFrame(frame); };
+  if (!framesStarted) requestAnimationFrame(frame);
+  framesStarted = true;
+  backend.emitEvent("streamReady", true);
+});
+backend.addEventListener("entry", (payload) => {
+  if (streamed++ === 0) streamFirst = performance.now();
+  if (streamed !== payload.total) return;
+  framing = false;
+  const last = performance.now();
+  const points = [streamFirst, ...streamFrames.filter((t) => t > streamFirst && t < last), last];
+  let gap = 0, dropped = 0;
+  for (let i = 1; i < points.length; i++) {
+    gap = Math.max(gap, points[i] - points[i - 1]);
+    dropped += Math.max(0, Math.round((points[i] - points[i - 1]) / (1000 / 60)) - 1);
+  }
+  backend.emitEvent("streamDone", { ms: last - streamFirst, gap, dropped, frames: points.length - 2 });
 });
 backend.emitEvent("ready", true);
 </script></body></html>)HTML";
@@ -96,6 +122,8 @@ public:
                            .withEventListener ("done", [this] (juce::var) { startEvents(); })
                            .withEventListener ("bigReceived", [this] (juce::var length) { bigReceived ((int) length); })
                            .withEventListener ("fetched", [this] (juce::var result) { fetched (result); })
+                           .withEventListener ("streamReady", [this] (juce::var) { streamer.start(); })
+                           .withEventListener ("streamDone", [this] (juce::var result) { streamDone (result); })
                            .withHelperStateCallback ([] (WebView::HelperState state, const juce::String& reason)
                                                      {
                                                          if (state == WebView::HelperState::failed)
@@ -204,6 +232,81 @@ private:
         if (++fetchRun < runCount)
             sendFetch();
         else
+            startStream();
+    }
+
+    /** Sends the stream's events as they fall due, every millisecond: each alone, or the ones
+        due since the last run together once 16 ms have passed. */
+    struct Streamer : private juce::Timer
+    {
+        std::function<void (const juce::Array<juce::var>&)> send;
+        bool batched = false;
+        double rate = 1000.0;
+        int sent = 0;
+        juce::Array<juce::var> held;
+        Clock::time_point began, lastRun;
+
+        void start()
+        {
+            sent = 0;
+            held.clear();
+            began = lastRun = Clock::now();
+            startTimer (1);
+        }
+
+        void timerCallback() override
+        {
+            const auto due = std::min (streamEvents, (int) (msSince (began) * rate / 1000.0) + 1);
+            for (; sent < due; ++sent)
+            {
+                auto entry = std::make_unique<juce::DynamicObject>();
+                entry->setProperty ("waveformPeaks64", juce::String::repeatedString ("A", 1500));
+                auto payload = std::make_unique<juce::DynamicObject>();
+                payload->setProperty ("index", sent);
+                payload->setProperty ("total", streamEvents);
+                payload->setProperty ("entry", juce::var (entry.release()));
+                held.add (juce::var (payload.release()));
+                if (! batched)
+                {
+                    send (held);
+                    held.clear();
+                }
+            }
+            if (batched && ! held.isEmpty() && (msSince (lastRun) >= 16.0 || sent == streamEvents))
+            {
+                send (held);
+                held.clear();
+                lastRun = Clock::now();
+            }
+            if (sent == streamEvents && held.isEmpty())
+                stopTimer();
+        }
+    };
+    static constexpr int streamEvents = 1000;
+    static constexpr int streamRuns = 8;
+
+    void startStream()
+    {
+        streamer.batched = streamRun % 2 == 1;
+        streamer.rate = streamRun < streamRuns / 2 ? 1000.0 : 5000.0;
+        streamer.send = [this] (const juce::Array<juce::var>& payloads)
+        {
+            if (payloads.size() == 1)
+                view->emitEventIfBrowserIsVisible ("entry", payloads[0]);
+            else
+                view->emitEventsIfBrowserIsVisible ("entry", payloads);
+        };
+        view->emitEventIfBrowserIsVisible ("streamStart", true);
+    }
+
+    void streamDone (const juce::var& result)
+    {
+        auto copy = result.clone();
+        copy.getDynamicObject()->setProperty ("rate", streamer.rate);
+        streamResults[streamer.batched ? 1 : 0].push_back (copy);
+        if (++streamRun < streamRuns)
+            startStream();
+        else
             finish();
     }
 
@@ -223,6 +326,14 @@ private:
         std::printf ("  (fetch as the page timed it alone: median %.3f ms)\n", pageFetch.median);
         std::printf ("The event and fetch times run from the host's request to the page's answer arriving back,\n"
                      "so each includes one small page-to-host message.\n");
+        for (int batched = 0; batched < 2; ++batched)
+            for (const auto& r : streamResults[batched])
+                std::printf ("%d events of 1.5 kB at %4.0f/s, %s: over %4.0f ms, %3d frames, longest gap %5.1f ms, %3d dropped\n",
+                             streamEvents, (double) r["rate"], batched ? "one script per 16 ms " : "one script each      ", (double) r["ms"],
+                             (int) r["frames"], (double) r["gap"], (int) r["dropped"]);
+        double load[3] {};
+        if (::getloadavg (load, 3) == 3)
+            std::printf ("load average (1, 5 min) %.2f %.2f\n", load[0], load[1]);
 
         const bool met = ping.median < 2.0 && event.median < 50.0 && fetch.median < 30.0;
         juce::JUCEApplicationBase::getInstance()->setApplicationReturnValue (met ? 0 : 3);
@@ -245,7 +356,9 @@ private:
     std::optional<Clock::time_point> lastPing;
     std::vector<double> pingIntervals, eventTimes, fetchTimes, pageFetchTimes;
     Clock::time_point eventStarted, fetchStarted;
-    int eventRun = 0, fetchRun = 0;
+    int eventRun = 0, fetchRun = 0, streamRun = 0;
+    Streamer streamer;
+    std::vector<juce::var> streamResults[2];
 };
 
 PrivateDisplay privateDisplay;

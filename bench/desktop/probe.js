@@ -19,7 +19,8 @@
   }
   const now = () => performance.now();
   // The page's own animation-frame callbacks, timed while the batch is analysed: each one's run
-  // with the microtasks it queued (where the page renders), and the start of its source.
+  // with the microtasks it queued (where the page renders), then the style and layout it left
+  // (forced at once), and the start of its source.
   const callbackCosts = [];
   let timingCallbacks = false;
   const nativeFrame = window.requestAnimationFrame.bind(window);
@@ -29,7 +30,11 @@
     try {
       return callback(t);
     } finally {
-      queueMicrotask(() => callbackCosts.push([start, now(), String(callback).slice(0, 80)]));
+      queueMicrotask(() => {
+        const rendered = now();
+        void document.body.offsetHeight;
+        callbackCosts.push([start, rendered, now(), String(callback).slice(0, 80)]);
+      });
     }
   });
   const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
