@@ -25,6 +25,7 @@
 #include <new>
 #include <numbers>
 #include <random>
+#include <string_view>
 
 #include <linux/perf_event.h>
 #include <sys/syscall.h>
@@ -283,7 +284,7 @@ double quantile (std::vector<double> values, double q)
     of 100 blocks, so that both see the same load on a shared machine. The figures are the lower
     quartiles of the bursts (the least disturbed) and the median of the ratios burst by burst.
 */
-void costFigures (const char* what, const Stereo& signal)
+void costFigures (const char* what, const Stereo& signal, bool oneBlock = false)
 {
     constexpr int burst = 100;
     const CpuCounter counter;
@@ -291,20 +292,36 @@ void costFigures (const char* what, const Stereo& signal)
     TruePeakMeter meter (2, sampleRate);
     PeakLimiter limiter (2, sampleRate, ceilingDb);
     std::vector<double> meterCost, limiterCost, ratios;
-    const int blocks = signal.frames() / blockFrames;
+    const int blocks = oneBlock ? 30 * burst : signal.frames() / blockFrames;
+    // With oneBlock, the signal's first block over and over, as the Google Benchmark cases run it:
+    // each turn copies it into place first (both do, as there), and everything stays in L1.
+    auto at = [oneBlock] (auto& s, int b) {
+        const int from = oneBlock ? 0 : b * blockFrames;
+        return std::make_pair (s.left.data() + from, s.right.data() + from);
+    };
+    auto refresh = [&] (int b) {
+        if (oneBlock)
+        {
+            std::copy_n (signal.left.data(), blockFrames, work.left.data());
+            std::copy_n (signal.right.data(), blockFrames, work.right.data());
+        }
+        return at (work, b);
+    };
     for (int pass = 0; pass < 3; ++pass)
         for (int first = 0; first + burst <= blocks; first += burst)
         {
             const double t0 = counter.now();
             for (int b = first; b < first + burst; ++b)
             {
-                const float* channels[] = { signal.left.data() + b * blockFrames, signal.right.data() + b * blockFrames };
+                const auto [left, right] = oneBlock ? refresh (b) : at (signal, b);
+                const float* channels[] = { left, right };
                 meter.process (channels, blockFrames);
             }
             const double t1 = counter.now();
             for (int b = first; b < first + burst; ++b)
             {
-                float* channels[] = { work.left.data() + b * blockFrames, work.right.data() + b * blockFrames };
+                const auto [left, right] = refresh (b);
+                float* channels[] = { left, right };
                 limiter.process (channels, blockFrames);
             }
             const double t2 = counter.now();
@@ -327,6 +344,7 @@ void costFigures()
     std::vector<int> hits;
     costFigures ("drum hits over pink noise", drumsOverPinkNoise ((int) sampleRate * 20, hits));
     costFigures ("loud noise, limited throughout", loudNoise ((int) sampleRate * 20));
+    costFigures ("one block of loud noise over and over", loudNoise (blockFrames), true);
 }
 
 void meter (benchmark::State& state)
@@ -359,11 +377,42 @@ void limiter (benchmark::State& state)
 }
 } // namespace
 
+/** 40000 blocks of 512 frames of loud noise through the meter or the limiter, the block refreshed
+    each time as in the Google Benchmark cases: a run to count with perf stat or record. */
+void profileOne (bool limit)
+{
+    const auto signal = loudNoise (blockFrames);
+    auto work = signal;
+    float* channels[] = { work.left.data(), work.right.data() };
+    TruePeakMeter m (2, sampleRate);
+    PeakLimiter l (2, sampleRate, ceilingDb);
+    for (int b = 0; b < 40000; ++b)
+    {
+        work = signal;
+        if (limit)
+            l.process (channels, blockFrames);
+        else
+            m.process (channels, blockFrames);
+    }
+    benchmark::DoNotOptimize (m.finish());
+    benchmark::DoNotOptimize (work.left.data());
+}
+
 BENCHMARK (meter)->MeasureProcessCPUTime();
 BENCHMARK (limiter)->MeasureProcessCPUTime();
 
 int main (int argc, char** argv)
 {
+    if (argc > 1 && std::string_view (argv[1]) == "--costs") // the cost figures alone
+    {
+        costFigures();
+        return 0;
+    }
+    if (argc > 2 && std::string_view (argv[1]) == "--profile") // one of the two alone, for a profiler
+    {
+        profileOne (std::string_view (argv[2]) == "limiter");
+        return 0;
+    }
     sineFigures();
     drumFigures();
     allocationFigures();

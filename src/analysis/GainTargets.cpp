@@ -11,6 +11,8 @@ namespace
 // hit followed by a pause counts around the hit, not through the pause (the applied gain stays
 // a little under 1 for a good part of a second). Under 0.01 dB is rounding, not limiting.
 constexpr double limitedOverDb = 0.01;
+// A gain of 1 as held (see gainQuantiser).
+constexpr double heldNoReduction = 1.0 + limiterstages::gainQuantiser;
 // The held gains' line holds the look-ahead and room for this many calls before it moves back.
 constexpr int heldCalls = 4;
 } // namespace
@@ -40,7 +42,7 @@ void GainTargets::reset() noexcept
     state.position = 0;
     state.prefix = 0.0;
     // Before the first frame the gain needed nothing.
-    std::fill (held.begin(), held.end(), 1.0);
+    std::fill (held.begin(), held.end(), heldNoReduction);
     heldAt = state.lookAhead;
     state.sum = state.lowestSum = (double) state.lookAhead;
     state.limitedFrames = 0.0;
@@ -73,25 +75,26 @@ void GainTargets::process (const double* peaks, double* targets, int n, int firs
 {
     makeRoom (n);
     double* gains = held.data() + heldAt - n;
+    const int uncounted = std::clamp (firstCounted, 0, n);
     for (int i = 0; i < n;)
     {
-        const int run = std::min (n - i, state.length - state.position); // within the current segment
-        kernels->window (state, peaks + i, gains + i, run);
+        // Within the current segment, and within the uncounted frames or the counted ones.
+        const int end = i < uncounted ? uncounted : n;
+        const int run = std::min (end - i, state.length - state.position);
+        kernels->targets (state, peaks + i, gains + i, targets + i, run, i >= uncounted);
         i += run;
         closeSegmentIfFull();
     }
-    const int uncounted = std::clamp (firstCounted, 0, n);
-    kernels->average (state, gains, targets, uncounted, false);
-    kernels->average (state, gains + uncounted, targets + uncounted, n - uncounted, true);
 }
 
 void GainTargets::passQuiet (int n) noexcept
 {
-    // A peak at or under the ceiling asks for what a 0 asks for in any window: the window takes
-    // zeros, which it keeps in less time. The running value stays (the peaks are never under 0);
-    // a whole segment of zeros leaves zeros as the next one's suffix maxima.
+    // A peak at or under the ceiling asks for what a 0 asks for in any window (the window's
+    // frames count as the ceiling at least): the window takes zeros, which it keeps in less time.
+    // The running value stays (the peaks are never under 0); a whole segment of zeros leaves zeros
+    // as the next one's suffix maxima.
     makeRoom (n);
-    std::fill_n (held.data() + heldAt - n, n, 1.0);
+    std::fill_n (held.data() + heldAt - n, n, heldNoReduction);
     for (int i = 0; i < n;)
     {
         const int run = std::min (n - i, state.length - state.position);

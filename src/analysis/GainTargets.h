@@ -24,7 +24,8 @@ public:
 
     void reset() noexcept;
 
-    /** The targets of n frames from their peaks; the frames from firstCounted on count in the figures. */
+    /** The targets of n frames from their peaks (targets may be peaks: each frame's target is
+        written after its peak is read); the frames from firstCounted on count in the figures. */
     void process (const double* peaks, double* targets, int n, int firstCounted) noexcept;
 
     /** Whether the look-ahead holds no reduction: every gain in it is 1. */

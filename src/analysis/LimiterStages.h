@@ -12,14 +12,15 @@
 
 namespace limiterstages
 {
-/** Gains are rounded to multiples of 2^-36: adding 2^16 and taking it off again does that. */
+/** Gains are rounded to multiples of 2^-36 by adding 2^16, and held so: the differences the
+    moving sum takes are those of the gains themselves, exactly. */
 constexpr double gainQuantiser = 0x1p16;
 
 /** The window's largest peak and the moving sum of the gains it calls for (see GainTargets). */
 struct TargetState
 {
-    // Van Herk / Gil-Werman: the current segment's peaks so far, the previous one's suffix maxima
-    // (suffix[length] = 0), the position within the segment and the segment's largest so far.
+    // Van Herk / Gil-Werman: the current segment's peaks so far (the ceiling at least, or 0 where
+    // only quiet ones passed), the previous one's suffix maxima (suffix[length] = 0), the position within the segment and the segment's largest so far.
     double* segment = nullptr;
     double* suffix = nullptr;
     int length = 1;
@@ -55,20 +56,20 @@ struct Kernels
 {
     /** The largest of n peaks, NaNs passed over (0 for none). */
     double (*largest) (const double* peaks, int n) noexcept;
-    /** The gains n peaks call for through the window, within the current segment, into held. */
-    void (*window) (TargetState&, const double* peaks, double* held, int n) noexcept;
-    /** The averages of n held gains, each over it and the lookAhead - 1 before it; with count, the
-        frames go into the figures. */
-    void (*average) (TargetState&, const double* held, double* targets, int n, bool count) noexcept;
+    /** For n peaks within the current segment: the gains they call for through the window, into
+        held (the lookAhead before them already there), and their averages over the look-ahead, into
+        targets; with count, the frames go into the figures. */
+    void (*targets) (TargetState&, const double* peaks, double* held, double* targets, int n, bool count) noexcept;
     /** The suffix maxima of the full segment, for the next one. */
     void (*closeSegment) (TargetState&) noexcept;
     /** The targets, in place, into the gains to apply. */
     void (*release) (ReleaseState&, double* values, int n) noexcept;
     /** As release on n targets all equal to target. */
     void (*releaseSteady) (ReleaseState&, double target, double* values, int n) noexcept;
-    /** For each channel: appends the n inputs to its line at `at` and writes out the inputs
-        `latency` frames before them times the gains. */
-    void (*apply) (float* const* io, float* const* lines, int channels, int at, int latency, const double* gains,
+    /** For each channel, in place: each of the n frames becomes the input latency frames before it
+        times its gain; the first latency of them take their inputs from before (the last latency
+        inputs before the block). */
+    void (*apply) (float* const* io, const float* const* before, int channels, int latency, const double* gains,
                    int n) noexcept;
 };
 

@@ -30,6 +30,11 @@ struct Avx2
 
     static Reg set1 (double v) noexcept { return _mm256_set1_pd (v); }
     static Reg load (const double* p) noexcept { return _mm256_loadu_pd (p); }
+    static Reg loadEach (const double* p) noexcept
+    {
+        const __m128d low = _mm_loadh_pd (_mm_load_sd (p), p + 1), high = _mm_loadh_pd (_mm_load_sd (p + 2), p + 3);
+        return _mm256_insertf128_pd (_mm256_castpd128_pd256 (low), high, 1);
+    }
     static void store (double* p, Reg v) noexcept { _mm256_storeu_pd (p, v); }
     static Reg add (Reg a, Reg b) noexcept { return _mm256_add_pd (a, b); }
     static Reg sub (Reg a, Reg b) noexcept { return _mm256_sub_pd (a, b); }
@@ -61,7 +66,9 @@ struct Avx2
     }
     static Reg countLess (Reg count, Reg v, Reg limit) noexcept
     {
-        return _mm256_add_pd (count, _mm256_and_pd (_mm256_cmp_pd (v, limit, _CMP_LT_OQ), _mm256_set1_pd (1.0)));
+        // The lanes count as 64-bit integers: a true comparison is -1, and the sum leaves the adders free.
+        const __m256i less = _mm256_castpd_si256 (_mm256_cmp_pd (v, limit, _CMP_LT_OQ));
+        return _mm256_castsi256_pd (_mm256_sub_epi64 (_mm256_castpd_si256 (count), less));
     }
     static double reduceMin (Reg v) noexcept
     {
@@ -69,11 +76,11 @@ struct Avx2
         _mm256_store_pd (lanes, v);
         return Single::min (Single::min (lanes[3], lanes[2]), Single::min (lanes[1], lanes[0]));
     }
-    static double reduceSum (Reg v) noexcept
+    static double countTotal (Reg v) noexcept
     {
-        alignas (32) double lanes[4];
-        _mm256_store_pd (lanes, v);
-        return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+        alignas (32) long long lanes[4];
+        _mm256_store_si256 ((__m256i*) lanes, _mm256_castpd_si256 (v));
+        return (double) (lanes[0] + lanes[1] + lanes[2] + lanes[3]);
     }
     static void transpose (Reg* r) noexcept
     {
@@ -86,7 +93,6 @@ struct Avx2
     }
     static Reg loadFloats (const float* p) noexcept { return _mm256_cvtps_pd (_mm_loadu_ps (p)); }
     static void storeFloats (float* p, Reg v) noexcept { _mm_storeu_ps (p, _mm256_cvtpd_ps (v)); }
-    static void copyFloats (float* to, const float* from) noexcept { _mm_storeu_ps (to, _mm_loadu_ps (from)); }
 };
 } // namespace
 

@@ -4,11 +4,12 @@
 // set's file includes this inside its instruction-set region, after everything else, and the
 // unnamed namespace keeps each file's copy to itself.
 //
-// V supplies Reg, width, set1, load, store, add, sub, mul, div, min (x < y ? x : y) and max
+// V supplies Reg, width, set1, load, loadEach (lane by lane: a wide load cannot take its lanes
+// from narrow stores still in flight, and would wait for them to reach the cache), store, add, sub, mul, div, min (x < y ? x : y) and max
 // (x > y ? x : y) as the processor's instructions order their operands, lane0, first and last (a
-// lane in every lane), prefixMax, suffixMax and prefixSum within a register, countLess, reduceMin,
-// reduceSum, transpose (width registers of width lanes), loadFloats and storeFloats (widening and
-// narrowing) and copyFloats. Frames left over from whole registers run through the same steps at
+// lane in every lane), prefixMax, suffixMax and prefixSum within a register, countLess (in a count
+// register of the set's own form), reduceMin, countTotal, transpose (width registers of width lanes), loadFloats and storeFloats (widening and
+// narrowing). Frames left over from whole registers run through the same steps at
 // width 1 (Single), which computes every frame exactly as the wider one does.
 
 #include "analysis/LimiterStages.h"
@@ -27,6 +28,7 @@ struct Single
 
     static Reg set1 (double v) noexcept { return v; }
     static Reg load (const double* p) noexcept { return *p; }
+    static Reg loadEach (const double* p) noexcept { return *p; }
     static void store (double* p, Reg v) noexcept { *p = v; }
     static Reg add (Reg a, Reg b) noexcept { return a + b; }
     static Reg sub (Reg a, Reg b) noexcept { return a - b; }
@@ -42,11 +44,10 @@ struct Single
     static Reg prefixSum (Reg v) noexcept { return v; }
     static Reg countLess (Reg count, Reg v, Reg limit) noexcept { return v < limit ? count + 1.0 : count; }
     static double reduceMin (Reg v) noexcept { return v; }
-    static double reduceSum (Reg v) noexcept { return v; }
+    static double countTotal (Reg v) noexcept { return v; }
     static void transpose (Reg*) noexcept {}
     static Reg loadFloats (const float* p) noexcept { return (double) *p; }
     static void storeFloats (float* p, Reg v) noexcept { *p = (float) v; }
-    static void copyFloats (float* to, const float* from) noexcept { *to = *from; }
 };
 
 constexpr int groupLength = ReleaseState::groupLength;
@@ -71,49 +72,35 @@ double largestKernel (const double* peaks, int n) noexcept
 
 // ---- The window's largest peak, the gain it calls for and their moving sum ----
 
-template <class V>
-int windowRun (TargetState& s, const double* peaks, double* held, int n) noexcept
+/**
+    One pass per frame: the window's largest peak, the gain it calls for (held, kept for the sum's
+    far end), and the average over the look-ahead. The division bounds the window's part; the sum's
+    work fills the time it leaves, and the gains never leave L1 between the two.
+*/
+template <class V, bool Count>
+int targetsRun (TargetState& s, const double* peaks, double* held, double* targets, int n) noexcept
 {
     using Reg = typename V::Reg;
-    const Reg zero = V::set1 (0.0), one = V::set1 (1.0), ceiling = V::set1 (s.ceiling), quantiser = V::set1 (gainQuantiser);
-    Reg running = V::set1 (s.prefix);
+    const Reg one = V::set1 (1.0), ceiling = V::set1 (s.ceiling), quantiser = V::set1 (gainQuantiser);
+    const Reg inverse = V::set1 (s.inverseLookAhead), under = V::set1 (s.limitedUnder);
+    Reg running = V::set1 (s.prefix), sum = V::set1 (s.sum), lowest = V::set1 (s.lowestSum), limited = V::set1 (0.0);
     double* segment = s.segment + s.position;
     const double* older = s.suffix + s.position + 1; // the previous segment's, from one past the same position
-    int i = 0;
-    for (; i + V::width <= n; i += V::width)
-    {
-        const Reg peak = V::max (V::load (peaks + i), zero); // a NaN peak counts as none
-        V::store (segment + i, peak);
-        const Reg scan = V::prefixMax (peak);
-        const Reg window = V::max (V::load (older + i), V::max (scan, running));
-        running = V::max (V::last (scan), running); // off the window's path: one max a register
-        const Reg need = V::min (V::div (ceiling, window), one);
-        V::store (held + i, V::sub (V::add (need, quantiser), quantiser));
-    }
-    s.prefix = V::lane0 (running);
-    s.position += i;
-    return i;
-}
-
-template <class V>
-void windowKernel (TargetState& s, const double* peaks, double* held, int n) noexcept
-{
-    const int done = windowRun<V> (s, peaks, held, n);
-    if constexpr (V::width > 1)
-        windowRun<Single> (s, peaks + done, held + done, n - done);
-}
-
-template <class V, bool Count>
-int averageRun (TargetState& s, const double* held, double* targets, int n) noexcept
-{
-    using Reg = typename V::Reg;
-    const Reg one = V::set1 (1.0), inverse = V::set1 (s.inverseLookAhead), under = V::set1 (s.limitedUnder);
-    Reg sum = V::set1 (s.sum), lowest = V::set1 (s.lowestSum), limited = V::set1 (0.0);
     const int a = s.lookAhead;
     int i = 0;
     for (; i + V::width <= n; i += V::width)
     {
-        const Reg change = V::prefixSum (V::sub (V::load (held + i), V::load (held + i - a)));
+        // Peaks under the ceiling (and NaNs) count as the ceiling: they all call for no reduction,
+        // and with the window never under the ceiling the quotient is never over 1.
+        const Reg peak = V::max (V::load (peaks + i), ceiling);
+        V::store (segment + i, peak);
+        const Reg scan = V::prefixMax (peak);
+        const Reg window = V::max (V::load (older + i), V::max (scan, running));
+        running = V::max (V::last (scan), running); // off the window's path: one max a register
+        const Reg gain = V::add (V::div (ceiling, window), quantiser); // rounded, held with the offset
+        V::store (held + i, gain);
+
+        const Reg change = V::prefixSum (V::sub (gain, V::load (held + i - a)));
         const Reg total = V::add (change, sum);
         sum = V::add (V::last (change), sum); // off the targets' path: one sum a register
         V::store (targets + i, V::min (V::mul (total, inverse), one));
@@ -123,30 +110,33 @@ int averageRun (TargetState& s, const double* held, double* targets, int n) noex
             limited = V::countLess (limited, total, under);
         }
     }
+    s.prefix = V::lane0 (running);
+    s.position += i;
     s.sum = V::lane0 (sum);
     if constexpr (Count)
     {
         s.lowestSum = V::reduceMin (lowest);
-        s.limitedFrames += V::reduceSum (limited);
+        s.limitedFrames += V::countTotal (limited);
     }
     return i;
 }
 
 template <class V, bool Count>
-void average (TargetState& s, const double* held, double* targets, int n) noexcept
+void targetsWithin (TargetState& s, const double* peaks, double* held, double* targets, int n) noexcept
 {
-    const int done = averageRun<V, Count> (s, held, targets, n);
+    const int done = targetsRun<V, Count> (s, peaks, held, targets, n);
     if constexpr (V::width > 1)
-        averageRun<Single, Count> (s, held + done, targets + done, n - done);
+        targetsRun<Single, Count> (s, peaks + done, held + done, targets + done, n - done);
 }
 
 template <class V>
-void averageKernel (TargetState& s, const double* held, double* targets, int n, bool count) noexcept
+void targetsKernel (TargetState& s, const double* peaks, double* held, double* targets, int n, bool count) noexcept
 {
     // A register's lanes read held gains up to a register back: narrower look-aheads go frame by frame.
     if (s.lookAhead < V::width)
-        return count ? average<Single, true> (s, held, targets, n) : average<Single, false> (s, held, targets, n);
-    count ? average<V, true> (s, held, targets, n) : average<V, false> (s, held, targets, n);
+        return count ? targetsWithin<Single, true> (s, peaks, held, targets, n)
+                     : targetsWithin<Single, false> (s, peaks, held, targets, n);
+    count ? targetsWithin<V, true> (s, peaks, held, targets, n) : targetsWithin<V, false> (s, peaks, held, targets, n);
 }
 
 template <class V>
@@ -248,7 +238,7 @@ void releaseGroups (ReleaseState& r, double* values) noexcept
     r.start = start;
     for (int set = 0; set < Sets; ++set)
     {
-        const Reg s = V::load (starts + set * w);
+        const Reg s = V::loadEach (starts + set * w); // just stored one by one
         for (int jb = 0; jb < groupLength; jb += w)
         {
             Reg out[w];
@@ -324,34 +314,38 @@ void releaseSteadyKernel (ReleaseState& r, double target, double* values, int n)
 // ---- The delay and the gain ----
 
 template <class W>
-void applyFrames (float* x, float* line, const float* delayed, const double* gains, int from, int to) noexcept
+void applyFrames (float* x, const float* delayed, const double* gains, int j) noexcept
 {
-    for (int i = from; i < to; i += W::width)
-    {
-        W::copyFloats (line + i, x + i);
-        W::storeFloats (x + i, W::mul (W::loadFloats (delayed + i), W::load (gains + i)));
-    }
+    W::storeFloats (x + j, W::mul (W::loadFloats (delayed + j), W::load (gains + j)));
 }
 
 template <class V>
-void applyKernel (float* const* io, float* const* lines, int channels, int at, int latency, const double* gains,
+void applyKernel (float* const* io, const float* const* before, int channels, int latency, const double* gains,
                   int n) noexcept
 {
-    // A register's inputs go into the line before the delayed ones come out of it: the latency
-    // must be a register at least for the vector loop.
-    const int whole = latency >= V::width ? n / V::width * V::width : 0;
+    // In place, from the end down: a frame's input lies latency frames before it, in the block
+    // while that is not yet overwritten; the first latency frames take theirs from before.
+    constexpr int w = V::width;
     for (int ch = 0; ch < channels; ++ch)
     {
-        float* line = lines[ch] + at;
-        applyFrames<V> (io[ch], line, line - latency, gains, 0, whole);
-        applyFrames<Single> (io[ch], line, line - latency, gains, whole, n);
+        float* x = io[ch];
+        int i = n;
+        for (; i - w >= latency; i -= w)
+            applyFrames<V> (x, x - latency, gains, i - w);
+        for (; i > latency; --i)
+            applyFrames<Single> (x, x - latency, gains, i - 1);
+        int j = 0;
+        for (; j + w <= i; j += w)
+            applyFrames<V> (x, before[ch], gains, j);
+        for (; j < i; ++j)
+            applyFrames<Single> (x, before[ch], gains, j);
     }
 }
 
 template <class V>
 constexpr Kernels makeKernels() noexcept
 {
-    return Kernels { &largestKernel<V>, &windowKernel<V>, &averageKernel<V>, &closeSegment<V>, &releaseKernel<V>, &releaseSteadyKernel<V>, &applyKernel<V> };
+    return Kernels { &largestKernel<V>, &targetsKernel<V>, &closeSegment<V>, &releaseKernel<V>, &releaseSteadyKernel<V>, &applyKernel<V> };
 }
 } // namespace
 } // namespace limiterstages

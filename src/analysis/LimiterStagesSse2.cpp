@@ -18,6 +18,7 @@ struct Sse2
 
     static Reg set1 (double v) noexcept { return _mm_set1_pd (v); }
     static Reg load (const double* p) noexcept { return _mm_loadu_pd (p); }
+    static Reg loadEach (const double* p) noexcept { return _mm_loadh_pd (_mm_load_sd (p), p + 1); }
     static void store (double* p, Reg v) noexcept { _mm_storeu_pd (p, v); }
     static Reg add (Reg a, Reg b) noexcept { return _mm_add_pd (a, b); }
     static Reg sub (Reg a, Reg b) noexcept { return _mm_sub_pd (a, b); }
@@ -33,10 +34,16 @@ struct Sse2
     static Reg prefixSum (Reg v) noexcept { return _mm_add_pd (v, _mm_unpacklo_pd (_mm_setzero_pd(), v)); }
     static Reg countLess (Reg count, Reg v, Reg limit) noexcept
     {
-        return _mm_add_pd (count, _mm_and_pd (_mm_cmplt_pd (v, limit), _mm_set1_pd (1.0)));
+        // The lanes count as 64-bit integers: a true comparison is -1, and the sum leaves the adders free.
+        return _mm_castsi128_pd (_mm_sub_epi64 (_mm_castpd_si128 (count), _mm_castpd_si128 (_mm_cmplt_pd (v, limit))));
     }
     static double reduceMin (Reg v) noexcept { return Single::min (_mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)), _mm_cvtsd_f64 (v)); }
-    static double reduceSum (Reg v) noexcept { return _mm_cvtsd_f64 (v) + _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); }
+    static double countTotal (Reg v) noexcept
+    {
+        alignas (16) long long lanes[2];
+        _mm_store_si128 ((__m128i*) lanes, _mm_castpd_si128 (v));
+        return (double) (lanes[0] + lanes[1]);
+    }
     static void transpose (Reg* r) noexcept
     {
         const Reg low = _mm_unpacklo_pd (r[0], r[1]), high = _mm_unpackhi_pd (r[0], r[1]);
@@ -50,10 +57,6 @@ struct Sse2
     static void storeFloats (float* p, Reg v) noexcept
     {
         _mm_storel_epi64 (reinterpret_cast<__m128i*> (p), _mm_castps_si128 (_mm_cvtpd_ps (v)));
-    }
-    static void copyFloats (float* to, const float* from) noexcept
-    {
-        _mm_storel_epi64 (reinterpret_cast<__m128i*> (to), _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (from)));
     }
 };
 } // namespace

@@ -38,10 +38,8 @@ PeakLimiter::PeakLimiter (int numChannels, double sampleRate, double ceilingDb, 
         interpolators.assign ((size_t) channels, TruePeakInterpolator (oversampling));
     peaks.assign (chunkLength, 0.0);
     samplePeaks.assign (detectorDelay + chunkLength, 0.0);
-    gains.assign (chunkLength, 1.0);
     releaseCoefficient = std::exp (-1.0 / (releaseMs * 0.001 * sampleRate));
-    lineLength = latency + delayChunks * chunkLength;
-    delay.assign ((size_t) (channels * lineLength), 0.0f);
+    delay.assign ((size_t) (2 * channels * latency), 0.0f);
     reset();
 }
 
@@ -56,7 +54,7 @@ void PeakLimiter::reset() noexcept
     quietPeaks = holdLength; // the zeros before the first frame
     restartRelease();
     std::fill (delay.begin(), delay.end(), 0.0f);
-    delayAt = latency;
+    delaySet = 0;
     framesIn = framesOut = 0;
     framesToDrop = latency;
     countedFrames = 0;
@@ -119,31 +117,27 @@ bool PeakLimiter::passQuietChunk (int numFrames, int firstCounted) noexcept
     if (tail < numFrames || before < holdLength - 1 || ! targets.isAtRest())
         return false;
     targets.passQuiet (numFrames);
-    release.processSteady (1.0, gains.data(), numFrames);
+    release.processSteady (1.0, peaks.data(), numFrames);
     countedFrames += std::max (0, numFrames - firstCounted);
     return true;
 }
 
 void PeakLimiter::delayChunk (float* const* io, int offset, int numFrames) noexcept
 {
-    if (delayAt + numFrames > lineLength)
-    {
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            float* line = delay.data() + (size_t) ch * (size_t) lineLength;
-            std::memmove (line, line + delayAt - latency, sizeof (float) * (size_t) latency);
-        }
-        delayAt = latency;
-    }
+    // Only the last latency inputs are kept: the chunk's own inputs serve the rest of its frames.
     float* at[maxChannels] {};
-    float* lines[maxChannels] {};
+    const float* before[maxChannels] {};
+    const size_t kept = (size_t) std::min (numFrames, latency), carried = (size_t) latency - kept;
     for (int ch = 0; ch < channels; ++ch)
     {
         at[ch] = io[ch] + offset;
-        lines[ch] = delay.data() + (size_t) ch * (size_t) lineLength;
+        before[ch] = delayed (delaySet, ch);
+        float* after = delayed (1 - delaySet, ch);
+        std::memcpy (after, before[ch] + kept, sizeof (float) * carried);
+        std::memcpy (after + carried, at[ch] + numFrames - kept, sizeof (float) * kept);
     }
-    kernels->apply (at, lines, channels, delayAt, latency, gains.data(), numFrames);
-    delayAt += numFrames;
+    kernels->apply (at, before, channels, latency, peaks.data(), numFrames);
+    delaySet = 1 - delaySet;
 }
 
 void PeakLimiter::limitFrames (float* const* io, int numFrames, int firstCounted) noexcept
@@ -155,9 +149,9 @@ void PeakLimiter::limitFrames (float* const* io, int numFrames, int firstCounted
         const int counted = std::clamp (firstCounted - start, 0, n); // not the delay line's initial silence
         if (! passQuietChunk (n, counted)) // which runs the release itself
         {
-            targets.process (peaks.data(), gains.data(), n, counted);
+            targets.process (peaks.data(), peaks.data(), n, counted);
             countedFrames += n - counted;
-            release.process (gains.data(), n);
+            release.process (peaks.data(), n);
         }
         delayChunk (io, start, n);
     }

@@ -26,9 +26,10 @@ struct PeakLimiterStats
     The audio is delayed by getLatencyFrames(); processAligned() hides the delay for whole files.
 
     Each stage runs over a chunk of frames at a time, on the widest instruction set the processor
-    offers (chosen at run time, as the true-peak filter's): the minimum, then the average
+    offers (chosen at run time, as the true-peak filter's): the minimum and the average in one pass
     (GainTargets), the release (GainRelease), then the delay and the gain in one pass over each
-    channel. Every set gives the same bits.
+    channel, in place, which keeps only the last latency inputs from chunk to chunk. Every set gives
+    the same bits.
 
     Deterministic: the same samples give the same output whatever the block sizes. Buffers are made
     at construction; processing allocates nothing. Used from one thread at a time.
@@ -78,8 +79,6 @@ public:
 
 private:
     static constexpr int chunkLength = GainTargets::maxFrames;
-    // The delay line holds the latency and room for this many chunks before it moves back.
-    static constexpr int delayChunks = 4;
 
     void limitFrames (float* const* channels, int numFrames, int firstCounted) noexcept;
     int dropDelay (float* const* channels, int numFrames) noexcept;
@@ -98,7 +97,8 @@ private:
     int latency = 0;
     double releaseCoefficient = 0.0;
 
-    // Detector: each channel's interpolator and the chunk's peaks (the loudest channel's). Without
+    // Detector: each channel's interpolator and the chunk's peaks (the loudest channel's), which
+    // become its averaged targets, then its gains, in place: one buffer stays in L1. Without
     // oversampling the sample peaks join as late as the filter's centre would, so they wait in a
     // line of that many frames before the chunk's.
     std::vector<TruePeakInterpolator> interpolators;
@@ -110,14 +110,13 @@ private:
     long long quietPeaks = 0;
 
     GainTargets targets;
-    std::vector<double> gains; // the chunk's averaged targets, then its gains
     GainRelease release { 0.0 };
 
-    // The audio delay, one line per channel: inputs from delayAt - latency on are the ones still to
-    // come out; the chunk's are appended at delayAt.
+    // The audio delay: the last latency inputs before the chunk, per channel, in one of two sets
+    // (the other takes those after it while the chunk is limited in place).
     std::vector<float> delay;
-    int lineLength = 0;
-    int delayAt = 0;
+    int delaySet = 0;
+    float* delayed (int set, int ch) noexcept { return delay.data() + (std::size_t) ((set * channels + ch) * latency); }
 
     // Alignment for whole files.
     long long framesIn = 0, framesOut = 0, framesToDrop = 0;
