@@ -43,6 +43,11 @@ struct Avx2
     static Reg min (Reg a, Reg b) noexcept { return _mm256_min_pd (a, b); }
     static Reg max (Reg a, Reg b) noexcept { return _mm256_max_pd (a, b); }
     static double lane0 (Reg v) noexcept { return _mm256_cvtsd_f64 (v); }
+    static double laneAt (Reg v, int lane) noexcept
+    {
+        const __m128d half = lane < 2 ? _mm256_castpd256_pd128 (v) : _mm256_extractf128_pd (v, 1);
+        return _mm_cvtsd_f64 (lane % 2 == 0 ? half : _mm_unpackhi_pd (half, half));
+    }
     static Reg first (Reg v) noexcept { return _mm256_permute4x64_pd (v, 0x00); }
     static Reg last (Reg v) noexcept { return _mm256_permute4x64_pd (v, 0xFF); }
     static Reg prefixMax (Reg v) noexcept

@@ -5,12 +5,14 @@
 // unnamed namespace keeps each file's copy to itself.
 //
 // V supplies Reg, width, set1, load, loadEach (lane by lane: a wide load cannot take its lanes
-// from narrow stores still in flight, and would wait for them to reach the cache), store, add, sub, mul, div, min (x < y ? x : y) and max
-// (x > y ? x : y) as the processor's instructions order their operands, lane0, first and last (a
-// lane in every lane), prefixMax, suffixMax and prefixSum within a register, countLess (in a count
-// register of the set's own form), reduceMin, countTotal, transpose (width registers of width lanes), loadFloats and storeFloats (widening and
-// narrowing). Frames left over from whole registers run through the same steps at
-// width 1 (Single), which computes every frame exactly as the wider one does.
+// from narrow stores still in flight, and would wait for them to reach the cache), store, add,
+// sub, mul, div, min (x < y ? x : y) and max (x > y ? x : y) as the processor's instructions order
+// their operands, lane0 and laneAt (a lane, from the register), first and last (a lane in every
+// lane), prefixMax, suffixMax and prefixSum within a register, countLess (in a count register of
+// the set's own form), reduceMin, countTotal, transpose (width registers of width lanes),
+// loadFloats and storeFloats (widening and narrowing). Frames left over from whole registers run
+// through the same steps at width 1 (Single), which computes every frame exactly as the wider one
+// does.
 
 #include "analysis/LimiterStages.h"
 
@@ -37,6 +39,7 @@ struct Single
     static Reg min (Reg a, Reg b) noexcept { return a < b ? a : b; }
     static Reg max (Reg a, Reg b) noexcept { return a > b ? a : b; }
     static double lane0 (Reg v) noexcept { return v; }
+    static double laneAt (Reg v, int) noexcept { return v; }
     static Reg first (Reg v) noexcept { return v; }
     static Reg last (Reg v) noexcept { return v; }
     static Reg prefixMax (Reg v) noexcept { return v; }
@@ -223,18 +226,17 @@ void releaseGroups (ReleaseState& r, double* values) noexcept
                 }
             }
     }
-    alignas (32) double lastBound[groups], lastOffset[groups], starts[groups];
-    for (int set = 0; set < Sets; ++set)
-    {
-        V::store (lastBound + set * w, bound[set][groupLength - 1]);
-        V::store (lastOffset + set * w, offset[set][groupLength - 1]);
-    }
+    // The groups' ends come out of the registers lane by lane: read back from memory, each would
+    // wait for the wide store before it to reach the cache.
+    alignas (32) double starts[groups];
     double start = r.start;
-    for (int g = 0; g < groups; ++g)
-    {
-        starts[g] = start;
-        start = Single::min (lastOffset[g] + r.cPower[groupLength - 1] * start, lastBound[g]);
-    }
+    for (int set = 0; set < Sets; ++set)
+        for (int lane = 0; lane < w; ++lane)
+        {
+            starts[set * w + lane] = start;
+            start = Single::min (V::laneAt (offset[set][groupLength - 1], lane) + r.cPower[groupLength - 1] * start,
+                                 V::laneAt (bound[set][groupLength - 1], lane));
+        }
     r.start = start;
     for (int set = 0; set < Sets; ++set)
     {

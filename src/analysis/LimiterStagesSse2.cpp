@@ -27,6 +27,7 @@ struct Sse2
     static Reg min (Reg a, Reg b) noexcept { return _mm_min_pd (a, b); }
     static Reg max (Reg a, Reg b) noexcept { return _mm_max_pd (a, b); }
     static double lane0 (Reg v) noexcept { return _mm_cvtsd_f64 (v); }
+    static double laneAt (Reg v, int lane) noexcept { return _mm_cvtsd_f64 (lane == 0 ? v : _mm_unpackhi_pd (v, v)); }
     static Reg first (Reg v) noexcept { return _mm_unpacklo_pd (v, v); }
     static Reg last (Reg v) noexcept { return _mm_unpackhi_pd (v, v); }
     static Reg prefixMax (Reg v) noexcept { return _mm_max_pd (v, _mm_unpacklo_pd (v, v)); }
