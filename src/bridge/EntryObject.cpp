@@ -47,7 +47,7 @@ void VarDocumentSink::waveform (const DocumentKey& k, const std::vector<float>& 
 
 void JsonDocumentSink::waveform (const DocumentKey& k, const std::vector<float>& peaks)
 {
-    json.key (k.name, k.length);
+    json.key (k.text);
     json.base64 (waveformBytes (peaks).get(), peaks.size());
 }
 
@@ -55,7 +55,7 @@ void JsonDocumentSink::decimal (const DocumentKey& k, int v)
 {
     char digits[16];
     const auto end = std::to_chars (digits, digits + sizeof (digits), v).ptr;
-    json.key (k.name, k.length);
+    json.key (k.text);
     json.string (digits, (size_t) (end - digits));
 }
 
@@ -65,10 +65,10 @@ void JsonDocumentSink::fileName (const DocumentKey& k, const juce::File& f)
     // character.
     const auto& path = f.getFullPathName();
     const auto* bytes = path.toRawUTF8();
-    const auto size = path.getNumBytesAsUTF8();
+    const auto size = std::strlen (bytes);
     const auto* separator = std::strrchr (bytes, juce::File::getSeparatorChar());
     const auto* name = separator != nullptr ? separator + 1 : bytes;
-    json.key (k.name, k.length);
+    json.key (k.text);
     json.string (name, size - (size_t) (name - bytes));
 }
 

@@ -14,11 +14,11 @@ class JsonDocumentSink
 public:
     explicit JsonDocumentSink (PageJsonWriter& target) : json (target) {}
 
-    void member (const DocumentKey& k, bool v) { json.key (k.name, k.length); json.boolean (v); }
-    void member (const DocumentKey& k, int v) { json.key (k.name, k.length); json.integer (v); }
-    void member (const DocumentKey& k, juce::int64 v) { json.key (k.name, k.length); json.integer (v); }
-    void member (const DocumentKey& k, double v) { json.key (k.name, k.length); json.number (v); }
-    void member (const DocumentKey& k, const juce::String& v) { json.key (k.name, k.length); json.string (v); }
+    void member (const DocumentKey& k, bool v) { json.key (k.text); json.boolean (v); }
+    void member (const DocumentKey& k, int v) { json.key (k.text); json.integer (v); }
+    void member (const DocumentKey& k, juce::int64 v) { json.key (k.text); json.integer (v); }
+    void member (const DocumentKey& k, double v) { json.key (k.text); json.number (v); }
+    void member (const DocumentKey& k, const juce::String& v) { json.key (k.text); json.string (v); }
     void member (const DocumentKey&, const char*) = delete; // would otherwise be taken as a bool
     // As VarDocumentSink's, without the strings made in between.
     void decimal (const DocumentKey& k, int v);
@@ -27,14 +27,14 @@ public:
     template <typename Fill>
     void object (const DocumentKey& k, Fill&& fill)
     {
-        json.key (k.name, k.length);
+        json.key (k.text);
         write (fill);
     }
 
     template <typename Fill>
     void objects (const DocumentKey& k, size_t count, Fill&& fill)
     {
-        json.key (k.name, k.length);
+        json.key (k.text);
         json.beginArray();
         for (size_t i = 0; i < count; ++i)
             write ([&] (JsonDocumentSink& sink) { fill (sink, i); });
@@ -44,7 +44,7 @@ public:
     template <typename Numbers>
     void numbers (const DocumentKey& k, const Numbers& values)
     {
-        json.key (k.name, k.length);
+        json.key (k.text);
         json.beginArray();
         for (const auto v : values)
             json.number ((double) v);
@@ -53,7 +53,7 @@ public:
 
     void strings (const DocumentKey& k, const juce::StringArray& values)
     {
-        json.key (k.name, k.length);
+        json.key (k.text);
         json.beginArray();
         for (const auto& v : values)
             json.string (v);

@@ -168,20 +168,25 @@ void PageJsonWriter::close (char bracket)
     needsComma = true;
 }
 
-void PageJsonWriter::key (const char* plainName, size_t length)
+PageJsonKey::PageJsonKey (const char* plainName)
+    : json (std::string (",\"") + plainName + "\":"), literal (std::string (",\\\"") + plainName + "\\\":")
 {
-    separate();
-    quote();
-    text.append (plainName, length);
-    quote();
-    text.push_back (':');
+}
+
+void PageJsonWriter::key (const PageJsonKey& k)
+{
+    // One append: most of a state document's writes are member names.
+    const auto& prepared = literal ? k.literal : k.json;
+    const auto skip = needsComma ? 0u : 1u;
+    text.append (prepared.data() + skip, prepared.size() - skip);
     needsComma = false;
 }
 
 void PageJsonWriter::key (const juce::String& name)
 {
     separate();
-    quoted (name.toRawUTF8(), name.getNumBytesAsUTF8());
+    const auto* utf8 = name.toRawUTF8();
+    quoted (utf8, std::strlen (utf8));
     text.push_back (':');
     needsComma = false;
 }
@@ -230,7 +235,9 @@ void PageJsonWriter::string (const char* utf8, size_t size)
 
 void PageJsonWriter::string (const juce::String& s)
 {
-    string (s.toRawUTF8(), s.getNumBytesAsUTF8());
+    // The bytes the string holds (JUCE's own count decodes them and can differ on malformed text).
+    const auto* utf8 = s.toRawUTF8();
+    string (utf8, std::strlen (utf8));
 }
 
 void PageJsonWriter::base64 (const void* data, size_t size)

@@ -18,6 +18,20 @@
     page its events as such literals, and a document of megabytes is then written once instead of
     being written and escaped again.
 */
+class PageJsonWriter;
+
+/** A member name made once in both forms, for writing many times: plain ASCII with nothing to
+    escape. */
+class PageJsonKey
+{
+public:
+    explicit PageJsonKey (const char* plainName);
+
+private:
+    friend class PageJsonWriter;
+    std::string json, literal; // each with the comma that comes before any member but the first
+};
+
 class PageJsonWriter
 {
 public:
@@ -38,8 +52,8 @@ public:
     void beginArray() { open ('['); }
     void endArray() { close (']'); }
 
-    /** The next member's name, which must be plain ASCII with nothing to escape. */
-    void key (const char* plainName, size_t length);
+    /** The next member's name. */
+    void key (const PageJsonKey&);
     /** The next member's name, escaped as any text. */
     void key (const juce::String& name);
 

@@ -69,8 +69,9 @@ TEST (PageJsonWriter, WritesMembersWithCommasAndNoSpaces)
 {
     std::string out = "x";
     PageJsonWriter json (out);
+    const PageJsonKey a ("a"), w ("w");
     json.beginObject();
-    json.key ("a");
+    json.key (a);
     json.integer ((juce::int64) -1 << 40);
     json.key (juce::String ("b\"c"));
     json.beginArray();
@@ -86,7 +87,7 @@ TEST (PageJsonWriter, WritesMembersWithCommasAndNoSpaces)
     json.endArray();
     json.string (juce::String());
     json.endArray();
-    json.key ("w");
+    json.key (w);
     const unsigned char bytes[] = { 0, 128, 255, 1 };
     json.base64 (bytes, sizeof (bytes));
     json.endObject();
