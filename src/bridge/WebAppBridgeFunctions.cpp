@@ -93,8 +93,17 @@ WebAppBridge::NativeFunctionList WebAppBridge::nativeFunctions()
           {
               // Held entries are older than this answer: they go first.
               b.sendHeldEntries();
-              const auto document = flag (args, 0, false) ? makeStateSummary (c) : makeStateDocument (c, {});
-              done (juce::JSON::toString (document));
+              if (flag (args, 0, false))
+              {
+                  done (juce::JSON::toString (makeStateSummary (c)));
+                  return;
+              }
+              // Written straight from the batch, as the events are: JUCE's serialiser of the var
+              // tree took about 350 ms for 5 000 entries with their waveforms.
+              std::string json;
+              PageJsonWriter writer (json);
+              writeStateDocument (writer, c, {});
+              done (juce::String::fromUTF8 (json.data(), (int) json.size()));
           } },
         { "browseForFiles", thenTrue ([] (WebAppBridge& b, AppController& c, const Args&)
           {

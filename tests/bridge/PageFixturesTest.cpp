@@ -101,10 +101,13 @@ void checkScenario (const juce::String& name, const juce::var& d)
     }
 }
 
-void writeFixture (const juce::File& folder, const juce::String& fileName, const juce::var& document)
+/** The page's own JSON of a document, as the events and getAppState give it. */
+void writeFixture (const juce::File& folder, const juce::String& fileName, const PageJsonPayload& write)
 {
-    EXPECT_TRUE (folder.getChildFile (fileName).replaceWithText (juce::JSON::toString (document), false, false, nullptr))
-        << fileName;
+    std::string json;
+    PageJsonWriter writer (json);
+    write (writer);
+    EXPECT_TRUE (folder.getChildFile (fileName).replaceWithData (json.data(), json.size())) << fileName;
 }
 } // namespace
 
@@ -141,8 +144,8 @@ TEST (PageFixtures, TheAlbumWalkGivesEveryScenarioInBothLanguages)
                            dark ? "dark" : "light");
                 if (folder == juce::File())
                     continue;
-                writeFixture (folder, stem + ".json", makeStateDocument (themed.readings, themed.entries, {}));
-                writeFixture (folder, stem + "-omitted.json", makeLightStateDocument (themed.readings));
+                writeFixture (folder, stem + ".json", [&] (PageJsonWriter& json) { writeStateDocument (json, themed.readings, themed.entries, {}); });
+                writeFixture (folder, stem + "-omitted.json", [&] (PageJsonWriter& json) { writeLightStateDocument (json, themed.readings); });
             }
         }
     }
