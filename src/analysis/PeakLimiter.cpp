@@ -65,10 +65,10 @@ void PeakLimiter::detectChunk (const float* const* io, int offset, int numFrames
     // Each frame's true peak over the channels: the interpolated values after its input and the
     // sample at the filter's centre, as the meter counts it (the interpolation never falls on it).
     double* p = peaks.data();
-    std::fill (p, p + numFrames, 0.0);
     if (! interpolators.empty())
     {
-        for (int ch = 0; ch < channels; ++ch)
+        interpolators[0].startPeaks (io[0] + offset, numFrames, p);
+        for (int ch = 1; ch < channels; ++ch)
             interpolators[(size_t) ch].joinPeaks (io[ch] + offset, numFrames, p);
     }
     else

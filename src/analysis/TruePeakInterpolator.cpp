@@ -9,15 +9,16 @@ namespace
 template <int Factor>
 struct PlainRun
 {
-    template <bool Join>
+    template <truepeak::PerSample Mode>
     static double block (const double* x, int count, double* perSample) noexcept
     {
         double peak = 0.0;
         for (int i = 0; i < count; ++i)
         {
             const double v = truepeak::peakAfter<Factor> (x + i);
-            if constexpr (Join)
-                perSample[i] = truepeak::joinedPeak (perSample[i], v, x[i - truepeak::centreDelay]);
+            if constexpr (Mode != truepeak::PerSample::store)
+                perSample[i] = truepeak::joinedPeak (Mode == truepeak::PerSample::join ? perSample[i] : 0.0, v,
+                                                     x[i - truepeak::centreDelay]);
             else if (perSample != nullptr)
                 perSample[i] = v;
             peak = std::max (peak, v);
@@ -52,10 +53,10 @@ truepeak::Kernel kernelFor (TruePeakInterpolator::InstructionSet set) noexcept
 } // namespace
 
 double truepeak::plainKernel (int factor, double* history, const float* samples, int numSamples, double* perSample,
-                             bool joinCentre)
+                             PerSample mode)
 {
-    return factor == 2 ? runInChunks<PlainRun<2>> (history, samples, numSamples, perSample, joinCentre)
-                       : runInChunks<PlainRun<4>> (history, samples, numSamples, perSample, joinCentre);
+    return factor == 2 ? runInChunks<PlainRun<2>> (history, samples, numSamples, perSample, mode)
+                       : runInChunks<PlainRun<4>> (history, samples, numSamples, perSample, mode);
 }
 
 bool TruePeakInterpolator::isAvailable (InstructionSet s) noexcept
@@ -95,18 +96,24 @@ double TruePeakInterpolator::process (const float* samples, int numSamples) noex
 {
     if (numSamples <= 0)
         return 0.0;
-    return kernel (factor, history.data(), samples, numSamples, nullptr, false);
+    return kernel (factor, history.data(), samples, numSamples, nullptr, PerSample::store);
 }
 
 void TruePeakInterpolator::process (const float* samples, int numSamples, double* peaks) noexcept
 {
     if (numSamples > 0)
-        kernel (factor, history.data(), samples, numSamples, peaks, false);
+        kernel (factor, history.data(), samples, numSamples, peaks, PerSample::store);
 }
 
 void TruePeakInterpolator::joinPeaks (const float* samples, int numSamples, double* peaks) noexcept
 {
     static_assert (centreDelay == numTaps / 2 && centreDelay <= numTaps - 1, "the centre input lies in the history");
     if (numSamples > 0)
-        kernel (factor, history.data(), samples, numSamples, peaks, true);
+        kernel (factor, history.data(), samples, numSamples, peaks, PerSample::join);
+}
+
+void TruePeakInterpolator::startPeaks (const float* samples, int numSamples, double* peaks) noexcept
+{
+    if (numSamples > 0)
+        kernel (factor, history.data(), samples, numSamples, peaks, PerSample::start);
 }

@@ -50,6 +50,9 @@ public:
         other give the true peak around each frame, as the meter counts it. */
     void joinPeaks (const float* samples, int numSamples, double* peaks) noexcept;
 
+    /** As joinPeaks() onto peaks of zeros, which it needs not hold: for the first channel. */
+    void startPeaks (const float* samples, int numSamples, double* peaks) noexcept;
+
     /** Forgets the inputs, as if newly made. */
     void reset() noexcept { history.fill (0.0); }
 
@@ -74,9 +77,18 @@ public:
         { -0.0083007812500, -0.0189208984375, -0.0291748046875, 0.0017089843750 },
     };
 
+    /** What a kernel does with the per-input values: stores them, joins them to what perSample
+        holds (see joinPeaks) or joins them to zeros (see startPeaks). */
+    enum class PerSample
+    {
+        store,
+        join,
+        start
+    };
+
     /** The loop of one instruction set: see TruePeakKernels.h. */
     using Kernel = double (*) (int factor, double* history, const float* samples, int numSamples, double* perSample,
-                               bool joinCentre);
+                               PerSample mode);
 
 private:
     InstructionSet set;

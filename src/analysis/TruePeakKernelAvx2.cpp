@@ -35,9 +35,9 @@ struct Avx2
 } // namespace
 
 double truepeak::avx2Kernel (int factor, double* history, const float* samples, int numSamples, double* perSample,
-                              bool joinCentre)
+                              PerSample mode)
 {
-    return runVector<Avx2> (factor, history, samples, numSamples, perSample, joinCentre);
+    return runVector<Avx2> (factor, history, samples, numSamples, perSample, mode);
 }
 
  #if defined(__clang__)

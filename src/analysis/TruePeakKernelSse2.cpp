@@ -44,8 +44,8 @@ struct Sse2
 } // namespace
 
 double truepeak::sse2Kernel (int factor, double* history, const float* samples, int numSamples, double* perSample,
-                              bool joinCentre)
+                              PerSample mode)
 {
-    return runVector<Sse2> (factor, history, samples, numSamples, perSample, joinCentre);
+    return runVector<Sse2> (factor, history, samples, numSamples, perSample, mode);
 }
 #endif

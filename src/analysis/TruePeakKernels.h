@@ -61,15 +61,17 @@ inline double joinedPeak (double held, double v, double centre) noexcept
 
 /** A kernel: feeds numSamples inputs through the filter whose last historyLength inputs (oldest
     first) are in history, updated on return; returns the largest absolute output and, when
-    perSample is not null, stores each input's largest output there, or with joinCentre joins it
+    perSample is not null, stores each input's largest output there, or as mode says joins it
     to what perSample holds (joinedPeak). */
 using Kernel = TruePeakInterpolator::Kernel;
 
-double plainKernel (int factor, double* history, const float* samples, int numSamples, double* perSample, bool joinCentre);
+using PerSample = TruePeakInterpolator::PerSample;
+
+double plainKernel (int factor, double* history, const float* samples, int numSamples, double* perSample, PerSample mode);
 #if defined(__SSE2__) // every x86-64 processor
  #define SONALTO_TRUE_PEAK_X86 1
-double sse2Kernel (int factor, double* history, const float* samples, int numSamples, double* perSample, bool joinCentre);
-double avx2Kernel (int factor, double* history, const float* samples, int numSamples, double* perSample, bool joinCentre);
+double sse2Kernel (int factor, double* history, const float* samples, int numSamples, double* perSample, PerSample mode);
+double avx2Kernel (int factor, double* history, const float* samples, int numSamples, double* perSample, PerSample mode);
 #endif
 
 /**
@@ -80,7 +82,7 @@ double avx2Kernel (int factor, double* history, const float* samples, int numSam
     Run::block is a template on whether it joins (see Kernel); dispatch picks it here.
 */
 template <class Run>
-double runInChunks (double* history, const float* samples, int numSamples, double* perSample, bool joinCentre)
+double runInChunks (double* history, const float* samples, int numSamples, double* perSample, PerSample mode)
 {
     alignas (32) double buffer[historyLength + chunkLength];
     std::copy (history, history + historyLength, buffer);
@@ -91,8 +93,9 @@ double runInChunks (double* history, const float* samples, int numSamples, doubl
         for (int i = 0; i < count; ++i)
             buffer[historyLength + i] = (double) samples[start + i];
         double* out = perSample == nullptr ? nullptr : perSample + start;
-        const double chunkPeak = joinCentre ? Run::template block<true> (buffer + historyLength, count, out)
-                                            : Run::template block<false> (buffer + historyLength, count, out);
+        const double chunkPeak = mode == PerSample::join    ? Run::template block<PerSample::join> (buffer + historyLength, count, out)
+                                 : mode == PerSample::start ? Run::template block<PerSample::start> (buffer + historyLength, count, out)
+                                                            : Run::template block<PerSample::store> (buffer + historyLength, count, out);
         peak = std::max (peak, chunkPeak);
         std::copy (buffer + count, buffer + count + historyLength, buffer);
     }

@@ -24,7 +24,7 @@ struct VectorRun
     static constexpr int phases = Factor;
     static constexpr int group = 2 * V::width;
 
-    template <bool Join>
+    template <PerSample Mode>
     static double block (const double* x, int count, double* perSample) noexcept
     {
         using Reg = typename V::Reg;
@@ -65,13 +65,15 @@ struct VectorRun
                 v1 = V::max (V::magnitude (acc[q][1]), v1);
             }
             peak = V::max (v0, V::max (v1, peak));
-            if constexpr (Join)
+            if constexpr (Mode != PerSample::store)
             {
                 // As joinedPeak: the held value, then this input's, then the centre input's magnitude.
                 const Reg c0 = V::magnitude (V::load (x + i - centreDelay));
                 const Reg c1 = V::magnitude (V::load (x + i + V::width - centreDelay));
-                V::store (perSample + i, V::max (V::max (v0, V::load (perSample + i)), c0));
-                V::store (perSample + i + V::width, V::max (V::max (v1, V::load (perSample + i + V::width)), c1));
+                const Reg held0 = Mode == PerSample::join ? V::load (perSample + i) : V::zero();
+                const Reg held1 = Mode == PerSample::join ? V::load (perSample + i + V::width) : V::zero();
+                V::store (perSample + i, V::max (V::max (v0, held0), c0));
+                V::store (perSample + i + V::width, V::max (V::max (v1, held1), c1));
             }
             else if (perSample != nullptr)
             {
@@ -86,8 +88,8 @@ struct VectorRun
         for (; i < count; ++i)
         {
             const double v = peakAfter<Factor> (x + i);
-            if constexpr (Join)
-                perSample[i] = joinedPeak (perSample[i], v, x[i - centreDelay]);
+            if constexpr (Mode != PerSample::store)
+                perSample[i] = joinedPeak (Mode == PerSample::join ? perSample[i] : 0.0, v, x[i - centreDelay]);
             else if (perSample != nullptr)
                 perSample[i] = v;
             result = std::max (result, v);
@@ -97,10 +99,10 @@ struct VectorRun
 };
 
 template <class V>
-double runVector (int factor, double* history, const float* samples, int numSamples, double* perSample, bool joinCentre)
+double runVector (int factor, double* history, const float* samples, int numSamples, double* perSample, PerSample mode)
 {
-    return factor == 2 ? runInChunks<VectorRun<V, 2>> (history, samples, numSamples, perSample, joinCentre)
-                       : runInChunks<VectorRun<V, 4>> (history, samples, numSamples, perSample, joinCentre);
+    return factor == 2 ? runInChunks<VectorRun<V, 2>> (history, samples, numSamples, perSample, mode)
+                       : runInChunks<VectorRun<V, 4>> (history, samples, numSamples, perSample, mode);
 }
 } // namespace
 } // namespace truepeak
