@@ -1,6 +1,7 @@
 #include "app/MainComponent.h"
 
 #include "settings/SettingsStore.h"
+#include "web/HostFont.h"
 
 MainComponent::MainComponent() : MainComponent (SettingsStore::defaultApplicationDataFolder()) {}
 
@@ -23,6 +24,7 @@ AppController::Options MainComponent::hostOptions()
     AppController::Options options;
     options.showWarning = [] (const juce::String& title, const juce::String& message)
     {
+        useTypefaceWithChineseGlyphs();
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
     };
     options.systemDarkMode = [] { return juce::Desktop::getInstance().isDarkModeActive(); };

@@ -1,5 +1,6 @@
 #include "web/ImportDropOverlay.h"
 
+#include "web/HostFont.h"
 #include "web/HostTexts.h"
 
 ImportDropOverlay::ImportDropOverlay()
@@ -20,6 +21,8 @@ void ImportDropOverlay::setActive (bool shouldBeActive)
     if (active == shouldBeActive)
         return;
     active = shouldBeActive;
+    if (active)
+        useTypefaceWithChineseGlyphs();
     setVisible (active);
     repaint();
 }

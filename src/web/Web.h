@@ -8,6 +8,7 @@
 #include "web/BusyOverlayComponent.h"
 #include "web/DropImport.h"
 #include "web/FileDialogs.h"
+#include "web/HostFont.h"
 #include "web/HostTexts.h"
 #include "web/ImportDropOverlay.h"
 #include "web/PageStartup.h"

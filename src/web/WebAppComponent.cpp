@@ -4,6 +4,7 @@
 #include "update/ExternalLinks.h"
 #include "web/DropImport.h"
 #include "web/FileDialogs.h"
+#include "web/HostFont.h"
 #include "web/HostTexts.h"
 #include "web/PageStartup.h"
 
@@ -146,6 +147,7 @@ WebView::Options WebAppComponent::makeOptions (const Setup& setup)
 
 void WebAppComponent::showFailure (const juce::String& text)
 {
+    useTypefaceWithChineseGlyphs();
     errorLabel.setText (text, juce::dontSendNotification);
     errorLabel.setVisible (true);
     errorLabel.toFront (false);
