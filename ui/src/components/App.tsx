@@ -8,6 +8,7 @@ import { AdvancedPanel, ExportPanel, TargetPanel } from "./SettingsPanels";
 import { LastExportStrip, StatusBar, StepHint } from "./StatusBar";
 import { FeedbackDialog, UpdateDialog } from "./Prompts";
 import { Dialog } from "./controls";
+import { GlyphWarmup } from "./GlyphWarmup";
 import { togglePlayback } from "../state/audition";
 
 /** From this width the settings stay open beside the table. */
@@ -84,6 +85,7 @@ export function App() {
       {settingsDialog("advanced", w.advancedSettings, <AdvancedPanel />)}
       <FeedbackDialog open={dialog === "feedback"} onClose={close} />
       <UpdateDialog />
+      <GlyphWarmup />
     </div>
   );
 }

@@ -59,6 +59,33 @@ describe("start-up", () => {
   });
 });
 
+describe("glyph warm-up", () => {
+  // Laid out in the page's language before the first analysed entry, and never seen, found or read.
+  it.each([["en", "Analyzed"], ["zh", "已分析"]] as const)("%s: lays out the analysed rows' texts unseen", async (language, word) => {
+    const p = await open("analyzing", { language });
+    await settle(p);
+    const warm = await p.evaluate(() => {
+      const el = document.querySelector<HTMLElement>('[data-testid="glyph-warmup"]');
+      if (!el) return null;
+      const r = el.getBoundingClientRect();
+      const chip = el.querySelector<HTMLElement>(".chip-text");
+      return {
+        text: el.textContent ?? "", hidden: el.getAttribute("aria-hidden"), visibility: getComputedStyle(el).visibility,
+        height: r.height, chipCut: chip ? chip.scrollWidth > chip.clientWidth + 1 || chip.clientWidth === 0 : true,
+      };
+    });
+    expect(warm).not.toBeNull();
+    expect(warm!.text).toContain(word);
+    expect(warm!.text).toContain("dBTP");
+    expect(warm!.text).toContain("→");
+    expect(warm!.hidden).toBe("true");
+    expect(warm!.visibility).toBe("hidden");
+    expect(warm!.height).toBe(0);
+    expect(warm!.chipCut).toBe(false);
+    expect(await layoutProblems(p)).toEqual([]);
+  });
+});
+
 describe("batch actions", () => {
   it.each([
     ["empty", "empty-add", "browseForFiles"],
