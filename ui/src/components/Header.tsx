@@ -41,8 +41,8 @@ export function ActionBar(props: { wide: boolean; openDialog: (name: DialogName)
   const { store, api } = usePage();
   const w = useWords();
   const app = store.app.value;
-  const actions = batchActions(app, store.entries.value, store.entriesStale.value);
-  const entries = store.entries.value;
+  const actions = batchActions(app, store.presence.value, store.entriesStale.value);
+  const entryCount = store.rows.value.length;
   const next = nextStep(app, actions);
   const [confirmClear, setConfirmClear] = useState(false);
   return (
@@ -64,7 +64,7 @@ export function ActionBar(props: { wide: boolean; openDialog: (name: DialogName)
           testId="action-cancel" onClick={() => void api.cancelJob()} />
       )}
       <span class="spacer" />
-      {entries.length > 0 && <span class="count" data-testid="file-count">{w.files(entries.length)}</span>}
+      {entryCount > 0 && <span class="count" data-testid="file-count">{w.files(entryCount)}</span>}
       <button type="button" class="icon-btn" title={w.clearHint} aria-label={w.clear} disabled={!actions.clear}
         data-testid="action-clear" onClick={() => setConfirmClear(true)}>
         <Icon name="clear" />
@@ -77,7 +77,7 @@ export function ActionBar(props: { wide: boolean; openDialog: (name: DialogName)
               onClick={() => { setConfirmClear(false); void api.clearBatch(); }}>{w.clearConfirm}</button>
           </>
         }>
-        <p>{w.clearConfirmText(entries.length)}</p>
+        <p>{w.clearConfirmText(entryCount)}</p>
       </Dialog>
       {!props.wide && (
         <>

@@ -105,7 +105,7 @@ export function LastExportStrip() {
   if (!last) return null;
   const entries = store.entries.value;
   const env = store.rowEnv.value;
-  const actions = batchActions(app, entries, store.entriesStale.value);
+  const actions = batchActions(app, store.presence.value, store.entriesStale.value);
   const openIsNext = nextStep(app, actions) === "open";
   const reveal = async (which: "folder" | "report") => {
     const shown = which === "folder" ? await api.revealOutputFolder() : await api.revealExportReport();
@@ -195,7 +195,7 @@ export function StepHint() {
   const w = useWords();
   const app = store.app.value;
   if (app.lastExport || app.busy) return null;
-  const step = nextStep(app, batchActions(app, store.entries.value, store.entriesStale.value));
+  const step = nextStep(app, batchActions(app, store.presence.value, store.entriesStale.value));
   if (step !== "preview" && step !== "export") return null;
   return (
     <p class="step-hint" data-testid="step-hint">

@@ -35,16 +35,24 @@ export function isRenderCandidate(e: EntryObject): boolean {
   return e.status === "analyzed" || e.status === "warning";
 }
 
-export function batchActions(app: AppView, entries: readonly EntryObject[], entriesStale: boolean): BatchActions {
+/** Whether any entry is one the analysis or the preview process would take. */
+export interface EntryPresence {
+  anyToAnalyze: boolean;
+  anyToRender: boolean;
+}
+
+export function batchActions(app: AppView, entries: readonly EntryObject[] | EntryPresence, entriesStale: boolean): BatchActions {
+  const presence = Array.isArray(entries)
+    ? { anyToAnalyze: entries.some(needsAnalysis), anyToRender: entries.some(isRenderCandidate) }
+    : entries as EntryPresence;
   const idle = !app.busy;
   const withBatch = idle && app.hasBatch;
   const lastExport = app.lastExport;
   return {
     addFiles: idle,
     // After a target change the entries are left out, and every measured one went back to pending.
-    analyze: withBatch && (entriesStale || entries.some(needsAnalysis)),
-    previewProcess: withBatch && !entriesStale &&
-      entries.some(isRenderCandidate),
+    analyze: withBatch && (entriesStale || presence.anyToAnalyze),
+    previewProcess: withBatch && !entriesStale && presence.anyToRender,
     exportAll: withBatch && app.exportReady && !app.paramsDirty,
     cancel: app.busy && app.cancellable,
     clear: withBatch,

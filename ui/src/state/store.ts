@@ -23,6 +23,7 @@ import type {
 import { decodeWaveform } from "../lib/waveform";
 import { hasLevel } from "../lib/format";
 import { needsAttention, outcomeKind, severity } from "../lib/outcome";
+import { isRenderCandidate, needsAnalysis, type EntryPresence } from "./actions";
 
 export interface EntryView extends EntryObject {
   /** Decoded overview, kept from an earlier document when this one leaves it out. */
@@ -68,6 +69,25 @@ export type SortKey = "none" | "level" | "gain" | "status";
 export interface SortOrder {
   key: SortKey;
   descending: boolean;
+}
+
+/** Running counts over the whole batch, for the header's buttons and the attention filter. */
+export interface EntryCounts {
+  needsAnalysis: number;
+  renderCandidates: number;
+  attention: number;
+}
+
+const NO_COUNTS: EntryCounts = { needsAnalysis: 0, renderCandidates: 0, attention: 0 };
+
+function tally(counts: EntryCounts, entry: EntryObject, sign: 1 | -1): void {
+  if (needsAnalysis(entry)) counts.needsAnalysis += sign;
+  if (isRenderCandidate(entry)) counts.renderCandidates += sign;
+  if (needsAttention(outcomeKind(entry))) counts.attention += sign;
+}
+
+function sameCounts(a: EntryCounts, b: EntryCounts): boolean {
+  return a.needsAnalysis === b.needsAnalysis && a.renderCandidates === b.renderCandidates && a.attention === b.attention;
 }
 
 export interface StoreOptions {
@@ -173,12 +193,17 @@ export class AppStore {
   });
   private lastRowEnv: RowEnv | null = null;
 
+  /**
+      Kept per changed entry, not counted over the batch: while a batch is analysed each frame
+      changes a few entries, and what reads these must not walk (or subscribe to) every row.
+  */
+  readonly counts = signal<EntryCounts>(NO_COUNTS);
   /** Rows that need attention: warnings, files off target or over the ceiling, failures. */
-  readonly attentionCount = computed<number>(() => {
-    let n = 0;
-    for (const row of this.rows.value) if (needsAttention(outcomeKind(row.entry.value))) n++;
-    return n;
-  });
+  readonly attentionCount = computed<number>(() => this.counts.value.attention);
+  /** Booleans, so that the header re-renders when one flips, not on every count. */
+  private readonly anyToAnalyze = computed(() => this.counts.value.needsAnalysis > 0);
+  private readonly anyToRender = computed(() => this.counts.value.renderCandidates > 0);
+  readonly presence = computed<EntryPresence>(() => ({ anyToAnalyze: this.anyToAnalyze.value, anyToRender: this.anyToRender.value }));
 
   /**
       The rows in the order shown, by batch index. Unsorted and unfiltered it is the batch order and
@@ -310,6 +335,7 @@ export class AppStore {
     let unknown = false;
     batch(() => {
       const rows = this.rows.value;
+      const counts = { ...this.counts.value };
       for (const payload of payloads) {
         const row = rows[payload.index];
         if (!row) {
@@ -317,8 +343,12 @@ export class AppStore {
           continue;
         }
         const view = this.makeView(payload.entry, row.entry.value);
-        if (!sameEntry(view, row.entry.value)) row.entry.value = view;
+        if (sameEntry(view, row.entry.value)) continue;
+        tally(counts, row.entry.value, -1);
+        tally(counts, view, 1);
+        row.entry.value = view;
       }
+      this.setCounts(counts);
     });
     // An entry the page has not seen yet: only a full document can place it.
     if (unknown) this.onRefreshNeeded();
@@ -355,6 +385,7 @@ export class AppStore {
   private applyOmittedEntries(hasBatch: boolean): void {
     if (!hasBatch) {
       this.rows.value = [];
+      this.setCounts({ ...NO_COUNTS });
       this.entriesStale.value = false;
       return;
     }
@@ -400,7 +431,14 @@ export class AppStore {
       if (!view.waveform && !view.isSilentTrack && hasLevel(view.measuredLevelDb)) missingWaveform = true;
     }
     if (structureChanged) this.rows.value = next;
+    const counts = { ...NO_COUNTS };
+    for (const row of next) tally(counts, row.entry.value, 1);
+    this.setCounts(counts);
     return missingWaveform;
+  }
+
+  private setCounts(counts: EntryCounts): void {
+    if (!sameCounts(counts, this.counts.value)) this.counts.value = counts;
   }
 
   private keepSelectionValid(): void {

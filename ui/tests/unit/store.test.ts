@@ -1,6 +1,8 @@
 import { describe, expect, it, vi } from "vitest";
 import { effect } from "@preact/signals";
 import { AppStore } from "../../src/state/store";
+import { isRenderCandidate, needsAnalysis } from "../../src/state/actions";
+import { needsAttention, outcomeKind } from "../../src/lib/outcome";
 import { buildLightDocument, buildScenario, scenarioState } from "../fixtures/scenarios";
 import { makeEntryObject, makeStateDocument, sentWaveformFilter } from "../fixtures/nativeModel";
 
@@ -159,6 +161,56 @@ describe("events", () => {
     // The next event asks for a new frame.
     store.applyEntryAnalyzed({ index: first, entry: makeEntryObject(done.entries[first], first, true) });
     expect(frames).toHaveLength(1);
+  });
+
+  it("a flush of one entry keeps the batch's counts without reading the other rows", () => {
+    const { store, runFrame } = storeWith("analyzing", { language: "en" });
+    const done = scenarioState("analysed", { language: "en" });
+    const index = store.rows.value.find((r) => r.entry.value.status === "pending")!.index;
+    const header = renders(() => [store.attentionCount.value, store.presence.value]);
+    // Counts the reads of every other row's signal from here on.
+    let otherReads = 0;
+    for (const row of store.rows.value) {
+      if (row.index === index) continue;
+      const proto = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(row.entry), "value")!;
+      Object.defineProperty(row.entry, "value", {
+        get() { otherReads++; return proto.get!.call(this); },
+        set(v) { proto.set!.call(this, v); },
+      });
+    }
+    store.applyEntryAnalyzed({ index, entry: makeEntryObject(done.entries[index], index, true) });
+    runFrame();
+    expect(store.attentionCount.value).toBeGreaterThanOrEqual(0);
+    expect(otherReads).toBe(0);
+    expect(header()).toBe(0);
+  });
+
+  it("keeps the counts equal to a count over all entries through events and documents", () => {
+    const { store, runFrame } = storeWith("analyzing", { language: "en" });
+    const recount = () => {
+      const entries = store.entries.value;
+      return {
+        needsAnalysis: entries.filter(needsAnalysis).length,
+        renderCandidates: entries.filter(isRenderCandidate).length,
+        attention: entries.filter((e) => needsAttention(outcomeKind(e))).length,
+      };
+    };
+    expect(store.counts.value).toEqual(recount());
+    const done = scenarioState("analysed", { language: "en" });
+    store.rows.value.forEach((row) => {
+      store.applyEntryAnalyzed({ index: row.index, entry: makeEntryObject(done.entries[row.index], row.index, true) });
+      runFrame();
+      expect(store.counts.value).toEqual(recount());
+    });
+    expect(store.counts.value.needsAnalysis).toBe(0);
+    expect(store.presence.value).toEqual({ anyToAnalyze: false, anyToRender: true });
+    for (const name of ["previewed", "analyzing", "empty"] as const) {
+      store.applyStateDocument(buildScenario(name, { language: "en" }));
+      expect(store.counts.value).toEqual(recount());
+    }
+    store.applyStateDocument(buildScenario("analysed", { language: "en" }));
+    store.applyStateDocument(buildLightDocument("empty"));
+    expect(store.counts.value).toEqual({ needsAnalysis: 0, renderCandidates: 0, attention: 0 });
   });
 
   it("a state document applies the entries held before it, so that it stays the newer word", () => {
