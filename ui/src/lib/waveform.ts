@@ -35,10 +35,13 @@ export function resamplePeaks(peaks: Float32Array, columns: number): Float32Arra
 export function waveformPath(peaks: Float32Array, columns: number, height: number): string {
   const bars = resamplePeaks(peaks, columns);
   const mid = height / 2;
-  const parts: string[] = [];
+  // Rounded to hundredths by arithmetic, not toFixed: a row's first paint builds its path, and
+  // 160 bars' worth of toFixed made that a noticeable share of the frame.
+  const hundredths = (v: number) => Math.round(v * 100) / 100;
+  let d = "";
   for (let i = 0; i < bars.length; i++) {
     const h = Math.max(1, bars[i] * (height - 2));
-    parts.push(`M${i * 2} ${+(mid - h / 2).toFixed(2)}h1.4v${+h.toFixed(2)}h-1.4z`);
+    d += "M" + i * 2 + " " + hundredths(mid - h / 2) + "h1.4v" + hundredths(h) + "h-1.4z";
   }
-  return parts.join("");
+  return d;
 }
