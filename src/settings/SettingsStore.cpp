@@ -39,14 +39,27 @@ bool writeVerified (const juce::StringPairArray& values, const juce::File& targe
     return written;
 }
 
-// A file JUCE's XML reader must not see (isReadableAsXmlText) is passed over as unusable, as one
-// that does not parse is. A missing file is fine.
+// JUCE's loader turns a value's first child node into text, and a text node there makes it pass a
+// null name to strlen. The values this program writes are attributes; one with children is unusable.
+bool valuesHaveNoChildren (const juce::MemoryBlock& bytes)
+{
+    const auto xml = juce::parseXML (bytes.toString());
+    if (xml == nullptr)
+        return true; // JUCE's loader finds no values in it either
+    for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+        if (value->getFirstChildElement() != nullptr)
+            return false;
+    return true;
+}
+
+// A file JUCE's XML reader must not see (isReadableAsXmlText), or its settings loader (above), is
+// passed over as unusable, as one that does not parse is. A missing file is fine.
 bool isReadableAsXml (const juce::File& file)
 {
     juce::MemoryBlock bytes;
     if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
         return true;
-    return isReadableAsXmlText (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    return isReadableAsXmlText (static_cast<const char*> (bytes.getData()), bytes.getSize()) && valuesHaveNoChildren (bytes);
 }
 } // namespace
 

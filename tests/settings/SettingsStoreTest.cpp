@@ -279,6 +279,21 @@ TEST_F (SettingsStoreTest, AHundredCustomTargetsKeepTheFirstSixteenRead)
     EXPECT_EQ (loaded.customTargetsRms, expected);
 }
 
+// A fuzzer's find: values whose children hold text followed by an element.
+const char* const valueWithTextThenElement = R"fuzz(<?xml version="1.0" encoding="UTF-7"?>
+
+<PROPERTIES>
+  <VALUE name="targetRmsDbfs" val="-18.0"/>
+  <VALUE namedetentSlotsRms" val="bf"namingMode" val="0"/>
+  <VALUE name="useTruePeakForWarning"P v/a"=1l">
+  <VALUE name="enforcePeakCeiling" ><PROPERTIES>
+  <VALUE name="targetRmsDbfs" val="-18.0"/>
+  <VALUE namedetentSlotsRms" val="bf"namingMode" val="0"/>
+  <VALUE name="useTruePeakForWarning"P v/a"=1l">
+  <VALUE name="enforcePeakCeiling" >user8#83/&99;&#20048;/out"/>
+  <VALUE name="outputDirectoryBookmark" val=""/>
+</P!OPERTI na)fuzz";
+
 TEST_F (SettingsStoreTest, BadFilesLoadAsDefaults)
 {
     const auto file = store.settingsFile();
@@ -305,6 +320,9 @@ TEST_F (SettingsStoreTest, BadFilesLoadAsDefaults)
         { "truncated XML", [&] { file.replaceWithText ("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"targetMode\" val=\"1\""); } },
         { "XML values",
           [&] { file.replaceWithText ("<PROPERTIES><VALUE name=\"targetLufs\"><x/></VALUE><VALUE val=\"1\"/></PROPERTIES>"); } },
+        // JUCE's settings loader crashed on this one (the program at start).
+        { "values holding text and then an element",
+          [&] { file.replaceWithText (juce::String::fromUTF8 (valueWithTextThenElement)); } },
         { "a folder in its place", [&] { file.createDirectory(); } },
         // JUCE's XML reader would never return from this one.
         { "an instruction inside the properties",
