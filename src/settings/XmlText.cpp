@@ -28,11 +28,20 @@ bool characterReferencesAreWellFormed (const char* data, size_t size)
     }
     return true;
 }
+
+// An entity JUCE does not know comes back as its own name, and one that begins with '<' is then
+// read again as XML from a temporary string, past whose end the reader runs. Neither such a
+// reference nor a document type (whose entities may expand to anything) is well-formed or needed here.
+bool entitiesAreHarmless (const char* data, size_t size)
+{
+    const std::string_view text (data, size);
+    return text.find ("&<") == std::string_view::npos && text.find ("<!DOCTYPE") == std::string_view::npos;
+}
 } // namespace
 
 bool isReadableAsXmlText (const char* data, size_t size)
 {
-    if (! isStrictUtf8 (data, size) || ! characterReferencesAreWellFormed (data, size))
+    if (! isStrictUtf8 (data, size) || ! characterReferencesAreWellFormed (data, size) || ! entitiesAreHarmless (data, size))
         return false;
     auto text = juce::String::fromUTF8 (data, (int) size);
     if (text.startsWithChar (0xfeff)) // a byte order mark

@@ -172,6 +172,10 @@ TEST_F (FileAnalysisTest, BadFilesGiveTheirFailureTextNeverACrash)
     ASSERT_NE (withChunk ("xml-instruction.wav", "axml\x0e\0\0\0<a><?p?>t</a>\0", 22), juce::File());
     // A hex character reference without digits at the end of the text (JUCE steps past its end).
     ASSERT_NE (withChunk ("xml-bad-reference.wav", "iXML\x06\0\0\0<a>&#x", 14), juce::File());
+    // An unknown entity named like a tag, which JUCE reads again as XML past the end of its name,
+    // and a document type, whose entities may expand to one.
+    ASSERT_NE (withChunk ("xml-entity-tag.wav", "iXML\x0e\0\0\0<a>&<b>x;</a>\0", 22), juce::File());
+    ASSERT_NE (withChunk ("xml-doctype.wav", "iXML\x20\0\0\0<!DOCTYPE a [<!ENTITY e \"<b>\">]>", 40), juce::File());
     // The same in a WAV: a broadcast extension chunk claiming 1.2 GB, before the format chunk.
     ASSERT_TRUE (writeAudioFile (temp.file ("huge-chunk.wav"), sine (1, 8000, 0.1, 440.0, 0.5), 8000, 16));
     juce::MemoryBlock wav;
@@ -201,6 +205,8 @@ TEST_F (FileAnalysisTest, BadFilesGiveTheirFailureTextNeverACrash)
         { temp.file ("xml-not-utf8.wav"), "Unsupported or unreadable format" },
         { temp.file ("xml-instruction.wav"), "Unsupported or unreadable format" },
         { temp.file ("xml-bad-reference.wav"), "Unsupported or unreadable format" },
+        { temp.file ("xml-entity-tag.wav"), "Unsupported or unreadable format" },
+        { temp.file ("xml-doctype.wav"), "Unsupported or unreadable format" },
     };
     for (const auto& [file, text] : cases)
     {
@@ -217,7 +223,7 @@ TEST_F (FileAnalysisTest, BadFilesGiveTheirFailureTextNeverACrash)
     for (const auto& f : { withChunk ("one-comment.aiff", comment, 20), withChunk ("one-marker.aiff", marker, 18),
                            withChunk ("one-category.aiff", tags.data(), tags.size()),
                            withChunk ("ixml.wav", "iXML\x12\0\0\0<BWFXML></BWFXML>\0", 26),
-                           withChunk ("ixml-references.wav", "iXML\x1a\0\0\0<a>&#x4e2d;&#65;&amp;</a>\0\0", 34) })
+                           withChunk ("ixml-references.wav", "iXML\x1e\0\0\0<a>&#x4e2d;&#65;&amp;&lt;</a>", 38) })
         EXPECT_TRUE (measure (f).valid) << f.getFullPathName();
 }
 

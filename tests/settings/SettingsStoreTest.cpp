@@ -324,6 +324,9 @@ TEST_F (SettingsStoreTest, BadFilesLoadAsDefaults)
         { "values holding text and then an element",
           [&] { file.replaceWithText (juce::String::fromUTF8 (valueWithTextThenElement)); } },
         { "a folder in its place", [&] { file.createDirectory(); } },
+        // JUCE's XML reader reads such an entity's name again as XML, past the end of its text.
+        { "an entity named like a tag",
+          [&] { file.replaceWithText ("<PROPERTIES><VALUE name=\"targetMode\" val=\"1\"/>&<VALUE name=\"a\";</PROPERTIES>"); } },
         // JUCE's XML reader would never return from this one.
         { "an instruction inside the properties",
           [&] { file.replaceWithText ("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"targetMode\" val=\"1\"/> <?x?>a</PROPERTIES>"); } },
