@@ -14,7 +14,9 @@
 // The page gets a probe script (bench/desktop/probe.js) in a copy of its archive: it only listens
 // and times, and posts to a loopback server here. Page times are placed on the wall clock through
 // the page's time origin. Needs an X display; without DISPLAY it starts a private Xvfb.
-//   build/bench/bench/bench_desktop_program [--bin DIR] [--runs N] [--files N] [--start-only]
+//   build/bench/bench/bench_desktop_program [--bin DIR] [--runs N] [--files N] [--start-only | --paced-only]
+// --paced-only runs only the batch sized for about 100 events a second, its file length guessed
+// from this machine's usual speed and corrected as always.
 
 #include "desktop/ProgramProcess.h"
 #include "desktop/ReportServer.h"
@@ -120,8 +122,15 @@ MemoryTotal totalOf (const std::vector<ProcessMemory>& processes)
 class DesktopBench
 {
 public:
-    DesktopBench (const juce::File& binFolder, int runCount, int fileCount, bool startOnly)
-        : bin (binFolder), runs (runCount), files (fileCount), startUpOnly (startOnly)
+    enum class Parts
+    {
+        all,
+        startUp,
+        paced
+    };
+
+    DesktopBench (const juce::File& binFolder, int runCount, int fileCount, Parts which)
+        : bin (binFolder), runs (runCount), files (fileCount), parts (which)
     {
     }
 
@@ -131,7 +140,8 @@ public:
             return 1;
         std::printf ("machine: %d cores, load average (1, 5 min) %s at the start\n", juce::SystemStats::getNumCpus(),
                      loadAverage().toRawUTF8());
-        const auto ok = startUp() && (startUpOnly || batch());
+        // About 100 files of 90 s a second is what this machine kind analyses when lightly loaded.
+        const auto ok = parts == Parts::paced ? pacedBatch (100.0, 90.0) : startUp() && (parts == Parts::startUp || batch());
         std::printf ("load average (1, 5 min) %s at the end\n", loadAverage().toRawUTF8());
         return ok ? 0 : 1;
     }
@@ -549,7 +559,7 @@ private:
 
     const juce::File bin;
     const int runs, files;
-    const bool startUpOnly;
+    const Parts parts;
     TempFolder temp;
     ReportServer reports;
     juce::File appFolder, home;
@@ -562,13 +572,13 @@ int main (int argc, char** argv)
     std::setvbuf (stdout, nullptr, _IOLBF, 0);
     auto bin = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory().getSiblingFile ("bin");
     int runs = 5, files = 1000;
-    bool startOnly = false;
+    auto parts = DesktopBench::Parts::all;
     for (int i = 1; i < argc; ++i)
     {
         const juce::String option (argv[i]);
-        if (option == "--start-only")
+        if (option == "--start-only" || option == "--paced-only")
         {
-            startOnly = true;
+            parts = option == "--start-only" ? DesktopBench::Parts::startUp : DesktopBench::Parts::paced;
             continue;
         }
         const juce::String value (i + 1 < argc ? argv[++i] : "");
@@ -580,7 +590,7 @@ int main (int argc, char** argv)
             files = std::max (1, value.getIntValue());
         else
         {
-            std::fprintf (stderr, "usage: bench_desktop_program [--bin DIR] [--runs N] [--files N] [--start-only]\n");
+            std::fprintf (stderr, "usage: bench_desktop_program [--bin DIR] [--runs N] [--files N] [--start-only | --paced-only]\n");
             return 2;
         }
     }
@@ -592,5 +602,5 @@ int main (int argc, char** argv)
         return 1;
     }
     ::setenv ("NO_AT_BRIDGE", "1", 0);
-    return DesktopBench (bin, runs, files, startOnly).run();
+    return DesktopBench (bin, runs, files, parts).run();
 }
