@@ -57,7 +57,7 @@ export function App() {
     </Dialog>
   );
   return (
-    <div class={`app ${wide ? "is-wide" : ""} ${store.app.value.busy ? "is-busy" : ""}`} style={{ "--title-inset": `${inset}px` }}>
+    <div class={`app ${wide ? "is-wide" : ""} ${store.controls.value.busy ? "is-busy" : ""}`} style={{ "--title-inset": `${inset}px` }}>
       <header class="header">
         <ActionBar wide={wide} openDialog={setDialog} />
         <TargetBar wide={wide} openDialog={setDialog} />

@@ -2,7 +2,7 @@
 // of thousands scrolls as smoothly as one of ten. The table is one stop for Tab: the arrow keys
 // move between rows (Up, Down, Home, End) and along a row's controls (Right, Left; Esc back to
 // the row).
-import { useCallback, useEffect, useRef, useState } from "preact/hooks";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import { usePage, useWords } from "./context";
 import { EntryRowView, ROW_CONTROLS, ROW_HEIGHT, entryDetail } from "./EntryRowView";
 import { Icon } from "./Icon";
@@ -24,7 +24,7 @@ export function visibleRange(scrollTop: number, viewport: number, count: number)
 function EmptyState() {
   const { store, api } = usePage();
   const w = useWords();
-  const app = store.app.value;
+  const app = store.controls.value;
   const importing = app.busy && app.jobKind === "import";
   return (
     <div class="empty" data-testid="empty-state">
@@ -208,10 +208,14 @@ export function BatchTable() {
     focusRow(move, at);
   }, [store, api]);
 
-  if (rows.length === 0) return <EmptyState />;
-
   // The row in view at the bottom may be cut: one row more than the offset's rounding hides.
   const [first, last] = visibleRange(topRow * ROW_HEIGHT, viewport + ROW_HEIGHT, order.length);
+  const shown = rows.length === 0 ? [] : order.slice(first, last);
+  // The store paces a burst of results by the rows in view.
+  useLayoutEffect(() => store.setShownRows(shown));
+
+  if (rows.length === 0) return <EmptyState />;
+
   const selectedPosition = selectedId === null ? -1 : order.indexOf(Number(selectedId));
   const focusPosition = selectedPosition >= 0 ? selectedPosition : 0;
   const filtered = store.attentionOnly.value;
@@ -248,7 +252,7 @@ export function BatchTable() {
             </p>
           )}
           <div class="spacer-rows" style={{ height: `${order.length * ROW_HEIGHT}px` }} role="rowgroup">
-            {order.slice(first, last).map((index, offset) => {
+            {shown.map((index, offset) => {
               const row = rows[index];
               const position = first + offset;
               return (

@@ -40,7 +40,7 @@ function ActionButton(props: {
 export function ActionBar(props: { wide: boolean; openDialog: (name: DialogName) => void }) {
   const { store, api } = usePage();
   const w = useWords();
-  const app = store.app.value;
+  const app = store.controls.value;
   const actions = batchActions(app, store.presence.value, store.entriesStale.value);
   const entryCount = store.rows.value.length;
   const next = nextStep(app, actions);
@@ -99,7 +99,7 @@ export function ActionBar(props: { wide: boolean; openDialog: (name: DialogName)
 export function TargetBar(props: { wide: boolean; openDialog: (name: DialogName) => void }) {
   const { store, api } = usePage();
   const w = useWords();
-  const app = store.app.value;
+  const app = store.controls.value;
   const s = app.settings;
   const editable = !app.busy;
   const { value: target, slots, unit } = activeTarget(s);

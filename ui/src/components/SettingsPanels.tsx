@@ -13,7 +13,7 @@ export const PRESETS = { lufs: [-14, -16, -18, -23, -24, -27], rms: [-12, -14, -
 export function TargetPanel() {
   const { store, api } = usePage();
   const w = useWords();
-  const app = store.app.value;
+  const app = store.controls.value;
   const editable = !app.busy;
   const { lufs, value: target, slots, custom, unit } = activeTarget(app.settings);
   const presets = lufs ? PRESETS.lufs : PRESETS.rms;
@@ -102,7 +102,7 @@ export function TargetPanel() {
 export function ExportPanel() {
   const { store, api } = usePage();
   const w = useWords();
-  const app = store.app.value;
+  const app = store.controls.value;
   const s = app.settings;
   const editable = !app.busy;
   return (
@@ -160,7 +160,7 @@ export function ExportPanel() {
 export function AdvancedPanel() {
   const { store, api } = usePage();
   const w = useWords();
-  const app = store.app.value;
+  const app = store.controls.value;
   const s = app.settings;
   const editable = !app.busy;
   const peakUnit = s.useTruePeakForWarning ? "dBTP" : "dBFS";

@@ -97,7 +97,7 @@ export function formatChanges(entries: readonly EntryView[]): Array<{ from: stri
 export function LastExportStrip() {
   const { store, api } = usePage();
   const w = useWords();
-  const app = store.app.value;
+  const app = store.controls.value;
   const [notice, setNotice] = useState<string | null>(null);
   // The details take room a small window needs for the table: there they start folded.
   const [open, setOpen] = useState(() => window.innerHeight >= 560);
@@ -193,7 +193,7 @@ export function LastExportStrip() {
 export function StepHint() {
   const { store } = usePage();
   const w = useWords();
-  const app = store.app.value;
+  const app = store.controls.value;
   if (app.lastExport || app.busy) return null;
   const step = nextStep(app, batchActions(app, store.presence.value, store.entriesStale.value));
   if (step !== "preview" && step !== "export") return null;

@@ -1,7 +1,7 @@
 // Which commands the page offers for a given state. The native side ignores commands it cannot
 // carry out; the page disables them instead so that a click never silently does nothing.
 import type { EntryObject } from "../native/protocol";
-import type { AppView } from "./store";
+import type { AppControls, AppView } from "./store";
 
 export interface BatchActions {
   addFiles: boolean;
@@ -41,7 +41,7 @@ export interface EntryPresence {
   anyToRender: boolean;
 }
 
-export function batchActions(app: AppView, entries: readonly EntryObject[] | EntryPresence, entriesStale: boolean): BatchActions {
+export function batchActions(app: AppControls, entries: readonly EntryObject[] | EntryPresence, entriesStale: boolean): BatchActions {
   const presence = Array.isArray(entries)
     ? { anyToAnalyze: entries.some(needsAnalysis), anyToRender: entries.some(isRenderCandidate) }
     : entries as EntryPresence;
@@ -80,7 +80,7 @@ export type NextStep = "add" | "analyze" | "preview" | "export" | "open" | "";
     The step the user most likely wants next, drawn as the primary button. After an export that
     nothing has changed since (a change withdraws export), it is opening the folder, not exporting again.
 */
-export function nextStep(app: AppView, actions: BatchActions): NextStep {
+export function nextStep(app: AppControls, actions: BatchActions): NextStep {
   if (!app.hasBatch) return actions.addFiles ? "add" : "";
   if (actions.analyze) return "analyze";
   if (actions.exportAll) return app.lastExport && app.lastExport.exported > 0 && actions.revealOutputFolder ? "open" : "export";

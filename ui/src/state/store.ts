@@ -54,6 +54,9 @@ export interface AppView {
   settings: SettingsObject;
 }
 
+/** The view less the job's progress and the status line, which change with every "jobProgress". */
+export type AppControls = Omit<AppView, "progressDone" | "progressTotal" | "statusText" | "statusLevel">;
+
 export interface RowEnv {
   busy: boolean;
   jobKind: StateDocument["jobKind"];
@@ -77,6 +80,14 @@ export interface EntryCounts {
   renderCandidates: number;
   attention: number;
 }
+
+/**
+    Rows in view whose entries one frame applies at most. The analysis pool's workers often finish
+    together, and a burst of rows in view rendered, laid out and painted in one frame made it miss
+    the next; the rest of the burst follows a frame later. Rows out of view cost next to nothing and
+    are applied at once.
+*/
+export const SHOWN_ROWS_PER_FRAME = 3;
 
 const NO_COUNTS: EntryCounts = { needsAnalysis: 0, renderCandidates: 0, attention: 0 };
 
@@ -173,9 +184,21 @@ export class AppStore {
   readonly language = computed<UiLanguageWord>(() => this.app.value.settings.uiLanguage);
   readonly theme = computed<UiThemeWord>(() => this.app.value.settings.uiTheme);
   readonly entries = computed<EntryView[]>(() => this.rows.value.map((row) => row.entry.value));
+  /**
+      What the header, the panels and the notices read: the same object while only the progress or
+      the status line changes, so that the events of a running job re-render the status bar alone.
+  */
+  readonly controls = computed<AppControls>(() => {
+    const { progressDone: _done, progressTotal: _total, statusText: _text, statusLevel: _level, ...next } = this.app.value;
+    const prev = this.lastControls;
+    if (prev && (Object.keys(next) as Array<keyof AppControls>).every((k) => prev[k] === next[k])) return prev;
+    this.lastControls = next;
+    return next;
+  });
+  private lastControls: AppControls | null = null;
   /** What every row reads besides its entry; changes only when one of these values does. */
   readonly rowEnv = computed<RowEnv>(() => {
-    const app = this.app.value;
+    const app = this.controls.value;
     const s = app.settings;
     const next: RowEnv = {
       busy: app.busy,
@@ -249,6 +272,7 @@ export class AppStore {
   /** Entries that arrived since the last frame, by batch index; the latest of each wins. */
   private readonly pendingEntries = new Map<number, EntryAnalyzedPayload>();
   private frameRequested = false;
+  private shownRows: ReadonlySet<number> = new Set();
   private readonly scheduleFrame: (run: () => void) => void;
 
   constructor(init?: Partial<InitialisationValues>, options: StoreOptions = {}) {
@@ -319,19 +343,37 @@ export class AppStore {
   applyEntryAnalyzed(payload: EntryAnalyzedPayload): void {
     if (!isObject(payload) || !isObject(payload.entry) || !Number.isInteger(payload.index)) return;
     this.pendingEntries.set(payload.index, payload);
+    this.requestFlush();
+  }
+
+  /** The batch indexes of the rows the table has in its document; it says so after each render. */
+  setShownRows(indexes: readonly number[]): void {
+    this.shownRows = new Set(indexes);
+  }
+
+  private requestFlush(): void {
     if (this.frameRequested) return;
     this.frameRequested = true;
     this.scheduleFrame(() => {
       this.frameRequested = false;
-      this.flushEntries();
+      this.flushEntries(SHOWN_ROWS_PER_FRAME);
+      if (this.pendingEntries.size > 0) this.requestFlush();
     });
   }
 
-  /** Applies every held entry in one batch, so that the rows they touch re-render once. */
-  flushEntries(): void {
+  /**
+      Applies the held entries in one batch, so that the rows they touch re-render once: all of
+      them, or at most `shownLimit` of the rows the table shows (the others wait for a later frame).
+  */
+  flushEntries(shownLimit = Infinity): void {
     if (this.pendingEntries.size === 0) return;
-    const payloads = [...this.pendingEntries.values()];
-    this.pendingEntries.clear();
+    const payloads: EntryAnalyzedPayload[] = [];
+    let shown = 0;
+    for (const [index, payload] of this.pendingEntries) {
+      if (this.shownRows.has(index) && shown++ >= shownLimit) continue;
+      payloads.push(payload);
+      this.pendingEntries.delete(index);
+    }
     let unknown = false;
     batch(() => {
       const rows = this.rows.value;

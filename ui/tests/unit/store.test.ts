@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { effect } from "@preact/signals";
-import { AppStore } from "../../src/state/store";
+import { AppStore, SHOWN_ROWS_PER_FRAME } from "../../src/state/store";
 import { isRenderCandidate, needsAnalysis } from "../../src/state/actions";
 import { needsAttention, outcomeKind } from "../../src/lib/outcome";
 import { buildLightDocument, buildScenario, scenarioState } from "../fixtures/scenarios";
@@ -213,6 +213,35 @@ describe("events", () => {
     expect(store.counts.value).toEqual({ needsAnalysis: 0, renderCandidates: 0, attention: 0 });
   });
 
+  it("spreads a burst of results for rows in view over frames, and applies rows out of view at once", () => {
+    const { store, frames, runFrame } = storeWith("analyzing", { language: "en", files: 20 });
+    const done = scenarioState("analysed", { language: "en", files: 20 });
+    const pending = store.rows.value.filter((r) => r.entry.value.status === "pending").map((r) => r.index);
+    expect(pending.length).toBe(10);
+    const inView = pending.slice(0, 7);
+    const outOfView = pending.slice(7);
+    store.setShownRows([...pending.slice(0, 7).map((i) => i - 7), ...inView]);
+    for (const i of pending) store.applyEntryAnalyzed({ index: i, entry: makeEntryObject(done.entries[i], i, true) });
+    const applied = (indexes: number[]) => indexes.filter((i) => store.entries.value[i].status !== "pending").length;
+    const perFrame: number[] = [];
+    while (frames.length > 0) {
+      const before = applied(inView);
+      runFrame();
+      perFrame.push(applied(inView) - before);
+      expect(applied(outOfView)).toBe(outOfView.length);
+    }
+    expect(perFrame).toEqual([SHOWN_ROWS_PER_FRAME, SHOWN_ROWS_PER_FRAME, 7 - 2 * SHOWN_ROWS_PER_FRAME]);
+    expect(store.counts.value.needsAnalysis).toBe(0);
+
+    // A state document is the newer word: what is held is applied before it, all of it.
+    for (const i of inView) store.applyEntryAnalyzed({ index: i, entry: { ...makeEntryObject(done.entries[i], i, true), userOffsetDb: 7.25 } });
+    const doc = buildScenario("analysed", { language: "en", files: 20 });
+    store.applyStateDocument(doc);
+    runFrame();
+    expect(inView.map((i) => store.entries.value[i].userOffsetDb)).toEqual(inView.map((i) => doc.entries[i].userOffsetDb));
+    expect(inView.every((i) => doc.entries[i].userOffsetDb !== 7.25)).toBe(true);
+  });
+
   it("a state document applies the entries held before it, so that it stays the newer word", () => {
     const { store, runFrame } = storeWith("analyzing", { language: "en" });
     const done = scenarioState("analysed", { language: "en" });
@@ -244,6 +273,22 @@ describe("events", () => {
       statusText: "Processing… 2 / 6", statusLevel: "busy", exportReady: true,
     });
     expect(store.rows.value).toBe(rows);
+  });
+
+  it("job progress changes the controls only when more than the progress and the status line changes", () => {
+    const { store } = storeWith("analyzing");
+    store.applyJobProgress({ busy: true, cancellable: true, progressDone: 4, progressTotal: 8, statusText: "4 / 8", statusLevel: "busy" });
+    const controls = store.controls.value;
+    const reads = renders(() => store.controls.value);
+    for (let done = 5; done <= 8; done++)
+      store.applyJobProgress({ busy: true, cancellable: true, progressDone: done, progressTotal: 8, statusText: `${done} / 8`, statusLevel: "busy" });
+    expect(reads()).toBe(0);
+    expect(store.controls.value).toBe(controls);
+    expect(store.app.value.progressDone).toBe(8);
+    store.applyJobProgress({ busy: true, cancellable: false, progressDone: 8, progressTotal: 8, statusText: "8 / 8", statusLevel: "busy" });
+    expect(reads()).toBe(1);
+    expect(store.controls.value).toMatchObject({ busy: true, cancellable: false });
+    expect(store.controls.value).not.toHaveProperty("progressDone");
   });
 
   it("holds the update prompt of each kind and ignores unknown kinds", () => {
