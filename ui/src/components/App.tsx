@@ -9,6 +9,7 @@ import { LastExportStrip, StatusBar, StepHint } from "./StatusBar";
 import { FeedbackDialog, UpdateDialog } from "./Prompts";
 import { Dialog } from "./controls";
 import { GlyphWarmup } from "./GlyphWarmup";
+import { RowWarmup } from "./RowWarmup";
 import { togglePlayback } from "../state/audition";
 
 /** From this width the settings stay open beside the table. */
@@ -86,6 +87,7 @@ export function App() {
       <FeedbackDialog open={dialog === "feedback"} onClose={close} />
       <UpdateDialog />
       <GlyphWarmup />
+      <RowWarmup />
     </div>
   );
 }

@@ -51,6 +51,8 @@ export interface PageOptions {
   answers?: Record<string, unknown>;
   /** The document's JSON text for getAppState, as the native side wrote it; else the document's JSON. */
   documentText?: string;
+  /** Runs in the page after the fake native side and before the page's own script. */
+  beforePage?: () => void;
 }
 
 /** The fake native side, installed before any page script runs. */
@@ -151,6 +153,7 @@ export async function openPage(browser: Browser, doc: StateDocument, options: Pa
     init: options.init ?? initFor(doc), doc, text: options.documentText ?? JSON.stringify(doc), answers: options.answers ?? {},
   };
   await page.addInitScript(fakeNative, config);
+  if (options.beforePage) await page.addInitScript(options.beforePage);
   await page.goto(`${ORIGIN}/`);
   await page.waitForFunction(() => document.querySelector(".app") !== null);
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));

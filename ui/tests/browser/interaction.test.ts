@@ -86,6 +86,45 @@ describe("glyph warm-up", () => {
   });
 });
 
+describe("row warm-up", () => {
+  // Analysed rows rendered after the first document is shown, in a hidden box taken away within
+  // the same task: the page's observers see it come and go at once, and nothing of it stays.
+  it("renders analysed rows once, unseen, after the first document, and leaves nothing behind", async () => {
+    const { doc, text } = loadDocument("analyzing", { language: "en" });
+    page = await openPage(browser, doc, {
+      documentText: text,
+      beforePage: () => {
+        const seen: Array<{ stillThere: boolean; hidden: string | null; statuses: string[]; texts: string; tableRows: number }> = [];
+        (window as unknown as { __warmups: typeof seen }).__warmups = seen;
+        new MutationObserver((records) => {
+          for (const record of records) {
+            for (const node of record.addedNodes) {
+              if (!(node instanceof HTMLElement) || !node.classList.contains("row-warmup")) continue;
+              const rows = records.flatMap((r) => (r.target === node ? [...r.addedNodes] : []))
+                .filter((n): n is HTMLElement => n instanceof HTMLElement && n.getAttribute("role") === "row");
+              seen.push({
+                stillThere: node.isConnected, hidden: node.getAttribute("aria-hidden"),
+                statuses: [...new Set(rows.map((r) => r.dataset.status ?? ""))].sort(),
+                texts: rows.map((r) => r.textContent ?? "").join(" "),
+                tableRows: document.querySelectorAll('[data-testid="batch-table"] [role="row"][data-status]').length,
+              });
+            }
+          }
+        }).observe(document, { childList: true, subtree: true });
+      },
+    });
+    await settle(page);
+    await settle(page);
+    const seen = await page.evaluate(() => (window as unknown as { __warmups: unknown[] }).__warmups);
+    expect(seen).toEqual([expect.objectContaining({ stillThere: false, hidden: "true", statuses: ["analyzed", "done", "warning"] })]);
+    const [warm] = seen as Array<{ texts: string; tableRows: number }>;
+    expect(warm.texts).toContain("LUFS");
+    expect(warm.texts).toContain("→");
+    expect(warm.tableRows).toBeGreaterThan(0);
+    expect(await page.locator(".row-warmup, [data-testid^='row-warmup']").count()).toBe(0);
+  });
+});
+
 describe("batch actions", () => {
   it.each([
     ["empty", "empty-add", "browseForFiles"],
