@@ -76,22 +76,22 @@ double largestKernel (const double* peaks, int n) noexcept
 // ---- The window's largest peak, the gain it calls for and their moving sum ----
 
 /**
-    One pass per frame: the window's largest peak, the gain it calls for (held, kept for the sum's
-    far end), and the average over the look-ahead. The division bounds the window's part; the sum's
-    work fills the time it leaves, and the gains never leave L1 between the two.
+    Two passes over the frames, which stay in L1: the window's largest peak and the gain it calls
+    for (held, kept for the sum's far end), then the average over the look-ahead. In one pass each
+    register's sums waited on its division, and the waiting filled the scheduler; apart, each loop
+    runs at its own pace.
 */
 template <class V, bool Count>
 int targetsRun (TargetState& s, const double* peaks, double* held, double* targets, int n) noexcept
 {
     using Reg = typename V::Reg;
+    constexpr int w = V::width;
+    const int frames = n / w * w;
     const Reg one = V::set1 (1.0), ceiling = V::set1 (s.ceiling), quantiser = V::set1 (gainQuantiser);
-    const Reg inverse = V::set1 (s.inverseLookAhead), under = V::set1 (s.limitedUnder);
-    Reg running = V::set1 (s.prefix), sum = V::set1 (s.sum), lowest = V::set1 (s.lowestSum), limited = V::set1 (0.0);
+    Reg running = V::set1 (s.prefix);
     double* segment = s.segment + s.position;
     const double* older = s.suffix + s.position + 1; // the previous segment's, from one past the same position
-    const int a = s.lookAhead;
-    int i = 0;
-    for (; i + V::width <= n; i += V::width)
+    for (int i = 0; i < frames; i += w)
     {
         // Peaks under the ceiling (and NaNs) count as the ceiling: they all call for no reduction,
         // and with the window never under the ceiling the quotient is never over 1.
@@ -100,10 +100,16 @@ int targetsRun (TargetState& s, const double* peaks, double* held, double* targe
         const Reg scan = V::prefixMax (peak);
         const Reg window = V::max (V::load (older + i), V::max (scan, running));
         running = V::max (V::last (scan), running); // off the window's path: one max a register
-        const Reg gain = V::add (V::div (ceiling, window), quantiser); // rounded, held with the offset
-        V::store (held + i, gain);
+        V::store (held + i, V::add (V::div (ceiling, window), quantiser)); // rounded, held with the offset
+    }
+    s.prefix = V::lane0 (running);
+    s.position += frames;
 
-        const Reg change = V::prefixSum (V::sub (gain, V::load (held + i - a)));
+    const Reg inverse = V::set1 (s.inverseLookAhead), under = V::set1 (s.limitedUnder);
+    Reg sum = V::set1 (s.sum), lowest = V::set1 (s.lowestSum), limited = V::set1 (0.0);
+    for (int i = 0; i < frames; i += w)
+    {
+        const Reg change = V::prefixSum (V::sub (V::load (held + i), V::load (held + i - s.lookAhead)));
         const Reg total = V::add (change, sum);
         sum = V::add (V::last (change), sum); // off the targets' path: one sum a register
         V::store (targets + i, V::min (V::mul (total, inverse), one));
@@ -113,15 +119,13 @@ int targetsRun (TargetState& s, const double* peaks, double* held, double* targe
             limited = V::countLess (limited, total, under);
         }
     }
-    s.prefix = V::lane0 (running);
-    s.position += i;
     s.sum = V::lane0 (sum);
     if constexpr (Count)
     {
         s.lowestSum = V::reduceMin (lowest);
         s.limitedFrames += V::countTotal (limited);
     }
-    return i;
+    return frames;
 }
 
 template <class V, bool Count>
@@ -315,33 +319,49 @@ void releaseSteadyKernel (ReleaseState& r, double target, double* values, int n)
 
 // ---- The delay and the gain ----
 
-template <class W>
-void applyFrames (float* x, const float* delayed, const double* gains, int j) noexcept
+template <class W, int Channels>
+void applyFrames (float* const* x, const float* const* delayed, const double* gains, int j) noexcept
 {
-    W::storeFloats (x + j, W::mul (W::loadFloats (delayed + j), W::load (gains + j)));
+    const auto gain = W::load (gains + j);
+    for (int ch = 0; ch < Channels; ++ch)
+        W::storeFloats (x[ch] + j, W::mul (W::loadFloats (delayed[ch] + j), gain));
+}
+
+/** The channels from first, Channels of them at once: each gain is loaded once for all. */
+template <class V, int Channels>
+void applyChannels (float* const* io, const float* const* before, int latency, const double* gains, int n) noexcept
+{
+    // In place, from the end down: a frame's input lies latency frames before it, in the block
+    // while that is not yet overwritten; the first latency frames take theirs from before.
+    constexpr int w = V::width;
+    float* x[Channels];
+    const float* earlier[Channels];
+    for (int ch = 0; ch < Channels; ++ch)
+    {
+        x[ch] = io[ch];
+        earlier[ch] = io[ch] - latency;
+    }
+    int i = n;
+    for (; i - w >= latency; i -= w)
+        applyFrames<V, Channels> (x, earlier, gains, i - w);
+    for (; i > latency; --i)
+        applyFrames<Single, Channels> (x, earlier, gains, i - 1);
+    int j = 0;
+    for (; j + w <= i; j += w)
+        applyFrames<V, Channels> (x, before, gains, j);
+    for (; j < i; ++j)
+        applyFrames<Single, Channels> (x, before, gains, j);
 }
 
 template <class V>
 void applyKernel (float* const* io, const float* const* before, int channels, int latency, const double* gains,
                   int n) noexcept
 {
-    // In place, from the end down: a frame's input lies latency frames before it, in the block
-    // while that is not yet overwritten; the first latency frames take theirs from before.
-    constexpr int w = V::width;
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        float* x = io[ch];
-        int i = n;
-        for (; i - w >= latency; i -= w)
-            applyFrames<V> (x, x - latency, gains, i - w);
-        for (; i > latency; --i)
-            applyFrames<Single> (x, x - latency, gains, i - 1);
-        int j = 0;
-        for (; j + w <= i; j += w)
-            applyFrames<V> (x, before[ch], gains, j);
-        for (; j < i; ++j)
-            applyFrames<Single> (x, before[ch], gains, j);
-    }
+    int ch = 0;
+    for (; ch + 2 <= channels; ch += 2)
+        applyChannels<V, 2> (io + ch, before + ch, latency, gains, n);
+    if (ch < channels)
+        applyChannels<V, 1> (io + ch, before + ch, latency, gains, n);
 }
 
 template <class V>
