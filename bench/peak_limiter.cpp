@@ -8,11 +8,13 @@
 //                        frame against the true-peak meter's (CPU cycles, or CPU time where they
 //                        cannot be counted; the two take turns), on drum hits over pink noise
 //                        (limited now and then, as music is) and on loud noise (limited throughout,
-//                        the worst case). Then the Google Benchmark cases, on the loud noise: items
+//                        the worst case), the latter also in the render's blocks of 65536 frames
+//                        rather than 512. Then the Google Benchmark cases, on the loud noise: items
 //                        per second = stereo frames per CPU-second, in blocks of 512.
 
 #include "ProgramMaterial.h"
 #include "analysis/Analysis.h"
+#include "export/LevelledBlockCopy.h"
 
 #include <benchmark/benchmark.h>
 
@@ -280,53 +282,60 @@ double quantile (std::vector<double> values, double q)
 }
 
 /**
-    The cost of each per stereo frame over the same signal in blocks: the two take turns in bursts
-    of 100 blocks, so that both see the same load on a shared machine. The figures are the lower
-    quartiles of the bursts (the least disturbed) and the median of the ratios burst by burst.
+    The cost of each per stereo frame over the same signal in blocks of frames: the two take turns
+    in bursts of about 51200 frames, so that both see the same load on a shared machine. The figures
+    are the lower quartiles of the bursts (the least disturbed) and the median of the ratios burst
+    by burst.
 */
-void costFigures (const char* what, const Stereo& signal, bool oneBlock = false)
+void costFigures (const char* what, const Stereo& signal, bool oneBlock = false, int frames = blockFrames)
 {
-    constexpr int burst = 100;
+    const int burst = std::max (1, 100 * blockFrames / frames);
     const CpuCounter counter;
     auto work = signal;
     TruePeakMeter meter (2, sampleRate);
     PeakLimiter limiter (2, sampleRate, ceilingDb);
     std::vector<double> meterCost, limiterCost, ratios;
-    const int blocks = oneBlock ? 30 * burst : signal.frames() / blockFrames;
+    const int blocks = oneBlock ? 30 * burst : signal.frames() / frames;
     // With oneBlock, the signal's first block over and over, as the Google Benchmark cases run it:
     // each turn copies it into place first (both do, as there), and everything stays in L1.
-    auto at = [oneBlock] (auto& s, int b) {
-        const int from = oneBlock ? 0 : b * blockFrames;
+    // Otherwise the limiter's bursts get their stretch of the signal afresh, untimed: limited in
+    // place, the second and third passes would see material already at the ceiling, which costs
+    // it less than the meter's loud material does.
+    auto at = [oneBlock, frames] (auto& s, int b) {
+        const int from = oneBlock ? 0 : b * frames;
         return std::make_pair (s.left.data() + from, s.right.data() + from);
     };
     auto refresh = [&] (int b) {
         if (oneBlock)
         {
-            std::copy_n (signal.left.data(), blockFrames, work.left.data());
-            std::copy_n (signal.right.data(), blockFrames, work.right.data());
+            std::copy_n (signal.left.data(), frames, work.left.data());
+            std::copy_n (signal.right.data(), frames, work.right.data());
         }
         return at (work, b);
     };
     for (int pass = 0; pass < 3; ++pass)
         for (int first = 0; first + burst <= blocks; first += burst)
         {
+            if (! oneBlock)
+                for (auto [from, to] : { std::pair (&signal.left, &work.left), std::pair (&signal.right, &work.right) })
+                    std::copy_n (from->data() + first * frames, burst * frames, to->data() + first * frames);
             const double t0 = counter.now();
             for (int b = first; b < first + burst; ++b)
             {
                 const auto [left, right] = oneBlock ? refresh (b) : at (signal, b);
                 const float* channels[] = { left, right };
-                meter.process (channels, blockFrames);
+                meter.process (channels, frames);
             }
             const double t1 = counter.now();
             for (int b = first; b < first + burst; ++b)
             {
                 const auto [left, right] = refresh (b);
                 float* channels[] = { left, right };
-                limiter.process (channels, blockFrames);
+                limiter.process (channels, frames);
             }
             const double t2 = counter.now();
-            meterCost.push_back ((t1 - t0) / (burst * blockFrames));
-            limiterCost.push_back ((t2 - t1) / (burst * blockFrames));
+            meterCost.push_back ((t1 - t0) / (burst * (double) frames));
+            limiterCost.push_back ((t2 - t1) / (burst * (double) frames));
             ratios.push_back ((t2 - t1) / (t1 - t0));
         }
     benchmark::DoNotOptimize (meter.finish());
@@ -345,6 +354,9 @@ void costFigures()
     costFigures ("drum hits over pink noise", drumsOverPinkNoise ((int) sampleRate * 20, hits));
     costFigures ("loud noise, limited throughout", loudNoise ((int) sampleRate * 20));
     costFigures ("one block of loud noise over and over", loudNoise (blockFrames), true);
+    // The blocks the analysis and the export read a file in, for both.
+    costFigures ("loud noise in the render's blocks of 65536", loudNoise ((int) sampleRate * 20), false,
+                 LevelledBlockCopy::blockFrames);
 }
 
 void meter (benchmark::State& state)
