@@ -92,6 +92,15 @@ juce::String readFolder (const juce::PropertySet& p, const char* key)
     return juce::File::getCurrentWorkingDirectory().getChildFile (text).getFullPathName();
 }
 
+// JUCE's properties file saves a value that begins with '<' as an XML element when it parses as one
+// (and reads it back re-formatted), and its XML reader must not see some such texts at all: an opaque
+// text of that shape could not be kept unchanged, so it is not taken.
+juce::String readOpaqueText (const juce::PropertySet& p, const char* key)
+{
+    const auto text = p.getValue (key);
+    return text.trimStart().startsWithChar ('<') ? juce::String() : text;
+}
+
 void readTargets (const juce::PropertySet& p, AppSettings& s)
 {
     s.targetRmsDbfs = std::clamp (readFloat (p, "targetRmsDbfs", s.targetRmsDbfs), AppSettings::minTargetDb, AppSettings::maxTargetDb);
@@ -129,7 +138,7 @@ void readExportAndInterface (const juce::PropertySet& p, AppSettings& s)
     s.followSystemTheme = readBool (p, "followSystemTheme", s.followSystemTheme);
     s.uiLanguage = readChoice (p, "uiLanguage", AppSettings::languageEnglish, AppSettings::languageChinese);
     s.outputDirectory = readFolder (p, "outputDirectory");
-    s.outputDirectoryBookmark = p.getValue ("outputDirectoryBookmark");
+    s.outputDirectoryBookmark = readOpaqueText (p, "outputDirectoryBookmark");
 }
 } // namespace
 

@@ -341,6 +341,28 @@ TEST_F (SettingsStoreTest, BadFilesLoadAsDefaults)
     }
 }
 
+TEST_F (SettingsStoreTest, ABookmarkThatReadsAsXmlIsNotTakenAndTheRestSavesAndLoadsBack)
+{
+    // A fuzzer's find: JUCE's properties file would save this bookmark as an element, and the
+    // settings would fail to save (and, written, load as defaults next time).
+    const auto file = store.settingsFile();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    for (const char* bookmark : { "&#13;&#10;  &lt;V", "&lt;a/&gt;", "&lt;a&gt;&lt;?p?&gt;t&lt;/a&gt;" })
+    {
+        SCOPED_TRACE (bookmark);
+        ASSERT_TRUE (file.replaceWithText (juce::String ("<PROPERTIES><VALUE name=\"targetMode\" val=\"1\"/>"
+                                                         "<VALUE name=\"outputDirectoryBookmark\" val=\"")
+                                           + bookmark + "\"/></PROPERTIES>"));
+        const auto loaded = store.load();
+        EXPECT_EQ (loaded.targetMode, TargetMode::lufs);
+        EXPECT_EQ (loaded.outputDirectoryBookmark, "");
+        const SettingsStore saved (temp.path().getChildFile ("saved"));
+        saved.settingsFile().deleteFile();
+        EXPECT_TRUE (saved.save (loaded));
+        EXPECT_TRUE (saved.load() == loaded);
+    }
+}
+
 TEST_F (SettingsStoreTest, AFileThatIsNotUtf8LoadsAsDefaultsAndIsReplacedOnSave)
 {
     // Well-formed XML but for one sequence in a value: a lead byte without its continuation (JUCE's
