@@ -1,6 +1,7 @@
 #include "settings/SettingsFileFormat.h"
 
 #include "settings/TargetLists.h"
+#include "settings/TargetValues.h"
 
 #include <algorithm>
 #include <charconv>
@@ -103,8 +104,10 @@ juce::String readOpaqueText (const juce::PropertySet& p, const char* key)
 
 void readTargets (const juce::PropertySet& p, AppSettings& s)
 {
-    s.targetRmsDbfs = std::clamp (readFloat (p, "targetRmsDbfs", s.targetRmsDbfs), AppSettings::minTargetDb, AppSettings::maxTargetDb);
-    s.targetLufs = std::clamp (readFloat (p, "targetLufs", s.targetLufs), AppSettings::minTargetDb, AppSettings::maxTargetDb);
+    // On the half-dB steps every command sets: a hand-edited -0.1 would be adopted as a detent slot
+    // that reads back as 0 on the next start, and the slots would change from start to start.
+    s.targetRmsDbfs = normaliseTargetDb (readFloat (p, "targetRmsDbfs", s.targetRmsDbfs));
+    s.targetLufs = normaliseTargetDb (readFloat (p, "targetLufs", s.targetLufs));
     s.targetMode = readChoice (p, "targetMode", TargetMode::lufs, TargetMode::rms);
     s.detentSlotsRms = readDetentSlots (p.getValue ("detentSlotsRms"), AppSettings::defaultDetentSlotsRms);
     s.detentSlotsLufs = readDetentSlots (p.getValue ("detentSlotsLufs"), AppSettings::defaultDetentSlotsLufs);

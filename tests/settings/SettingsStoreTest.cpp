@@ -152,6 +152,13 @@ TEST_F (SettingsStoreTest, StoredValuesAreNormalisedOnLoad)
               EXPECT_EQ (s.detentSlotsLufs, (std::array<float, 3> { -24.0f, -20.0f, -18.0f }));
               EXPECT_EQ (s.detentSlotsRms, AppSettings::defaultDetentSlotsRms);
           } },
+        // Targets on half-dB steps, as every command sets them: the adopted slot reads back the same.
+        { { { "targetMode", "1" }, { "targetLufs", "-0.1" }, { "detentSlotsLufs", "-24,-23,0" } },
+          [] (auto& s) {
+              EXPECT_EQ (s.targetLufs, 0.0f);
+              EXPECT_EQ (s.detentSlotsLufs, (std::array<float, 3> { -24.0f, -23.0f, 0.0f }));
+          } },
+        { { { "targetRmsDbfs", "-16.3" } }, [] (auto& s) { EXPECT_EQ (s.targetRmsDbfs, -16.5f); } },
         { { { "targetRmsDbfs", "-21" } },
           [] (auto& s) { EXPECT_EQ (s.detentSlotsRms, (std::array<float, 3> { -23.0f, -20.0f, -21.0f })); } },
         { { { "outputDirectory", "exports/today" }, { "outputDirectoryBookmark", " kept as it is " } },
