@@ -1,4 +1,4 @@
-// Analysed rows rendered a few times, unseen, once the page shows its first state, then removed.
+// Analysed rows rendered once, unseen, after the page shows its first state, then removed.
 // The first rows a batch's results turn from pending into measured, planned and checked run code
 // no row has run before (the figures, the level bar, the waveform's path, the outcome's words), and
 // the script engine compiled it in the frame that first showed them, beside a burst of other
@@ -12,8 +12,6 @@ import { decodeWaveform } from "../lib/waveform";
 import type { EntryRow, EntryView } from "../state/store";
 import type { EntryObject, LevelCheckObject } from "../native/protocol";
 
-/** Renders of the sample rows: enough for the engine to compile what they run. */
-const ROUNDS = 6;
 const WAVEFORM_POINTS = 400;
 
 function check(levelDb: number, within: boolean, overCeiling: boolean): LevelCheckObject {
@@ -24,18 +22,18 @@ function check(levelDb: number, within: boolean, overCeiling: boolean): LevelChe
 }
 
 /** An overview as the native side sends it: Base64 text, decoded as the store decodes it. */
-function sampleWaveform(round: number): Float32Array | null {
+function sampleWaveform(phase: number): Float32Array | null {
   let bytes = "";
-  for (let i = 0; i < WAVEFORM_POINTS; i++) bytes += String.fromCharCode(Math.round(127.5 + 127 * Math.sin(i * 0.05 + round)));
+  for (let i = 0; i < WAVEFORM_POINTS; i++) bytes += String.fromCharCode(Math.round(127.5 + 127 * Math.sin(i * 0.05 + phase)));
   return decodeWaveform(btoa(bytes));
 }
 
-/** The forms a row takes through analysis and check, its figures changed each round. */
-export function sampleRows(round: number): EntryRow[] {
+/** The forms a row takes through analysis and check. */
+export function sampleRows(): EntryRow[] {
   const base = (k: number): EntryObject => ({
     id: `warmup-${k}`, filename: `${k}.wav`, relativePath: `warmup/${k}.wav`,
-    measuredLevelDb: -20.3 - round - k, measuredAsLufs: k % 2 === 0, measuredLufsApproximate: k === 2,
-    measuredPeakDb: -3.2 - k, appliedGainDb: 2.3 + round + k, predictedPeakDb: -0.9 + k * 0.1,
+    measuredLevelDb: -20.3 - k, measuredAsLufs: k % 2 === 0, measuredLufsApproximate: k === 2,
+    measuredPeakDb: -3.2 - k, appliedGainDb: 2.3 + k, predictedPeakDb: -0.9 + k * 0.1,
     groupKey: "warmup", groupLevelDb: -21.4, userOffsetDb: k === 1 ? 0.5 : 0, excluded: false,
     status: "analyzed", statusMessage: "", isSilentTrack: false, targetLabel: "", planReason: "",
     loudnessRangeLu: 6.1, maxMomentaryLufs: -12.2, maxShortTermLufs: -15.3, silenceReason: "",
@@ -47,7 +45,7 @@ export function sampleRows(round: number): EntryRow[] {
     { ...base(3), status: "done", processed: check(-21.6, false, true), exported: check(-21.6, false, true), outputPath: "/warmup/3.wav" },
   ];
   return entries.map((entry, k): EntryRow => {
-    const view: EntryView = { ...entry, waveform: sampleWaveform(round + k) };
+    const view: EntryView = { ...entry, waveform: sampleWaveform(k) };
     return { index: -1 - k, entry: signal(view) };
   });
 }
@@ -55,8 +53,9 @@ export function sampleRows(round: number): EntryRow[] {
 const ignore = () => {};
 
 /**
-    Renders the sample rows ROUNDS times into a box of its own, laid out after each round, and takes
-    them away again, all in this one task: nothing of them is ever painted, found or read.
+    Renders the sample rows into a box of their own, lays them out and takes them away again, all in
+    this one task: nothing of them is ever painted, found or read. Once is enough: the first run of
+    the code is what costs; later rounds cost 6-16 ms each, and what they gained was lost in the noise.
 */
 export function warmUpRows(page: PageContext): void {
   const box = document.createElement("div");
@@ -64,18 +63,16 @@ export function warmUpRows(page: PageContext): void {
   box.setAttribute("aria-hidden", "true");
   document.body.appendChild(box);
   try {
-    for (let round = 1; round <= ROUNDS; round++) {
-      render(
-        <Page.Provider value={page}>
-          {sampleRows(round).map((row, k) => (
-            <EntryRowView key={k} row={row} position={k} selected={k === 0} focusable={false} stale={false}
-              onSelect={ignore} onKeyDown={ignore} />
-          ))}
-        </Page.Provider>,
-        box,
-      );
-      void box.offsetHeight;
-    }
+    render(
+      <Page.Provider value={page}>
+        {sampleRows().map((row, k) => (
+          <EntryRowView key={k} row={row} position={k} selected={k === 0} focusable={false} stale={false}
+            onSelect={ignore} onKeyDown={ignore} />
+        ))}
+      </Page.Provider>,
+      box,
+    );
+    void box.offsetHeight;
   } finally {
     render(null, box);
     box.remove();
