@@ -6,9 +6,9 @@
 //      fresh HOME, the rest with WebKit's cache from the runs before;
 //   2. a 1000-file batch imported by the page once it shows (the page's importPaths): the
 //      "entryAnalyzed" events while it is analysed, their rate and the page's frame gaps; the same
-//      for a batch of longer files, sized from that speed for about 100 events a second (goal: no
-//      dropped frame); then a full "appStateChanged" of the 1000 entries after a gain-mode
-//      command, built, sent and painted, goal under 100 ms;
+//      for as many longer files (hard links to one), sized from that speed for about 100 events a
+//      second (goal: no dropped frame); then a full "appStateChanged" of the 1000 entries after a
+//      gain-mode command, built, sent and painted, goal under 100 ms;
 //   3. the resident memory of the program, its helper and WebKit's processes (RSS and PSS summed),
 //      idle and with the analysed batch.
 // The page gets a probe script (bench/desktop/probe.js) in a copy of its archive: it only listens
@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <map>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -508,7 +509,7 @@ private:
         return pacedBatch (rate, seconds);
     }
 
-    /** Copies of one file, which is quicker to write than many. */
+    /** One file under many names: hard links where the file system has them, else copies. */
     bool writeCopies (const juce::File& folder, int count, double seconds)
     {
         folder.deleteRecursively();
@@ -518,7 +519,8 @@ private:
         for (int i = 0; i < count; ++i)
         {
             const auto f = folder.getChildFile ("album" + juce::String (i % 10) + "/t" + juce::String (i).paddedLeft ('0', 4) + ".wav");
-            if (! f.getParentDirectory().createDirectory() || ! one.copyFileTo (f))
+            if (! f.getParentDirectory().createDirectory()
+                || (::link (one.getFullPathName().toRawUTF8(), f.getFullPathName().toRawUTF8()) != 0 && ! one.copyFileTo (f)))
                 return fail ("could not write " + f.getFullPathName());
         }
         one.deleteFile();
@@ -529,7 +531,7 @@ private:
         the length is guessed from the speed so far and corrected after each try, three at most. */
     bool pacedBatch (double rate, double seconds)
     {
-        const int count = 120;
+        const int count = files;
         const auto music = temp.file ("paced");
         for (int attempt = 0; attempt < 4; ++attempt)
         {

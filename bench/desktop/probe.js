@@ -157,7 +157,9 @@
     await stateWhere((doc) => typeof doc === "object" && doc !== null && doc.settings);
     await painted();
     listenLate();
-    // A quiet second first: the frames the page gets with nothing coming, for comparison.
+    // A quiet second first: the frames the page gets with nothing coming, for comparison; after
+    // the page's own work of its first second (its warm-ups), so that it shows the machine alone.
+    await sleep(500);
     const quietFrames = [];
     const quietEnd = now() + 1000;
     await new Promise((done) => {
