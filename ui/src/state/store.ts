@@ -84,10 +84,11 @@ export interface EntryCounts {
 /**
     Rows in view whose entries one frame applies at most. The analysis pool's workers often finish
     together, and a burst of rows in view rendered, laid out and painted in one frame made it miss
-    the next; the rest of the burst follows a frame later. Rows out of view cost next to nothing and
-    are applied at once.
+    the next; the rest of the burst follows in the frames after (each row at most once, however often
+    it is reported, so the table is never more frames behind than it has rows in view). Rows out of
+    view cost next to nothing and are applied at once.
 */
-export const SHOWN_ROWS_PER_FRAME = 3;
+export const SHOWN_ROWS_PER_FRAME = 1;
 
 const NO_COUNTS: EntryCounts = { needsAnalysis: 0, renderCandidates: 0, attention: 0 };
 

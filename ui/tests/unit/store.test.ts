@@ -230,7 +230,9 @@ describe("events", () => {
       perFrame.push(applied(inView) - before);
       expect(applied(outOfView)).toBe(outOfView.length);
     }
-    expect(perFrame).toEqual([SHOWN_ROWS_PER_FRAME, SHOWN_ROWS_PER_FRAME, 7 - 2 * SHOWN_ROWS_PER_FRAME]);
+    const frameCount = Math.ceil(inView.length / SHOWN_ROWS_PER_FRAME);
+    expect(perFrame).toEqual(Array.from({ length: frameCount }, (_, k) => Math.min(SHOWN_ROWS_PER_FRAME, inView.length - k * SHOWN_ROWS_PER_FRAME)));
+    expect(frameCount).toBeGreaterThan(1);
     expect(store.counts.value.needsAnalysis).toBe(0);
 
     // A state document is the newer word: what is held is applied before it, all of it.
