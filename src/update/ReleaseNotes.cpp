@@ -1,5 +1,7 @@
 #include "update/ReleaseNotes.h"
 
+#include <string>
+
 namespace
 {
 constexpr int maxNoteCharacters = 600;
@@ -26,6 +28,23 @@ juce::String clientSection (const juce::String& text)
     return trimmed.substring (contentStart, end).trim();
 }
 
+// Drops every "**", left to right, in one pass (juce::String::replace copies the rest of the text
+// for each one, so a long run of them in a release's notes took minutes).
+juce::String withoutBoldMarks (const juce::String& line)
+{
+    const auto text = line.toStdString();
+    std::string kept;
+    kept.reserve (text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == '*' && i + 1 < text.size() && text[i + 1] == '*')
+            ++i;
+        else
+            kept += text[i];
+    }
+    return juce::String::fromUTF8 (kept.data(), (int) kept.size());
+}
+
 juce::String plainLine (juce::String line)
 {
     line = line.trim();
@@ -36,7 +55,7 @@ juce::String plainLine (juce::String line)
         const auto blank = line.indexOfAnyOf (" \t");
         line = blank < 0 ? juce::String() : line.substring (blank + 1).trim();
     }
-    line = line.replace ("**", "").replace ("`", "");
+    line = withoutBoldMarks (line).removeCharacters ("`");
     if (line.startsWithChar ('-') || line.startsWithChar ('*'))
         line = bullet + line.substring (1).trim();
     return line;
@@ -45,10 +64,8 @@ juce::String plainLine (juce::String line)
 
 juce::String toPlainText (const juce::String& markdown)
 {
-    auto text = markdown.replaceCharacter ('\r', '\n');
-    while (text.contains ("\n\n\n"))
-        text = text.replace ("\n\n\n", "\n\n");
-
+    // Blank lines are dropped below, so runs of them need no collapsing first.
+    const auto text = markdown.replaceCharacter ('\r', '\n');
     juce::StringArray lines;
     lines.addTokens (text, "\n", "");
     juce::String out;

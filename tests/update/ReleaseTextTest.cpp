@@ -66,9 +66,17 @@ TEST (ReleaseNotes, PlainTextFromLightMarkdown)
         { "**-** dash after bold", bullet + "dash after bold" },
         { "\n\n \n", "" },
         { "line one\nline two", "line one\nline two" },
+        { "***bold*** and ****", bullet + "bold* and" },
+        { "a*`*b `**` c", "a**b  c" },
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ (toPlainText (juce::String::fromUTF8 (in)), out) << in;
+
+    // Long runs from a release's notes (up to the megabyte a fetch reads): each mark costs its own
+    // length, not a copy of the rest of the text.
+    const auto many = [] (const char* s) { return juce::String::repeatedString (s, 200000); };
+    EXPECT_EQ (toPlainText ("x" + many ("\r") + "y"), "x\ny");
+    EXPECT_EQ (toPlainText ("- " + many ("**") + "z" + many ("`")), bullet + "z");
 }
 
 TEST (ReleaseNotes, LimitKeepsSixHundredCharacters)
