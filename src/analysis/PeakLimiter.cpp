@@ -12,12 +12,26 @@ constexpr int numTaps = TruePeakInterpolator::numTaps;
 constexpr int detectorDelay = TruePeakInterpolator::centreDelay;
 constexpr int filterReach = numTaps / 2 + 1;
 
+constexpr int groupFrames = PeakLimiter::groupFrames;
+
+/** In groups. */
 int lookAheadFor (double sampleRate)
 {
-    return sampleRate > 0.0 ? std::clamp ((int) std::lround (PeakLimiter::lookAheadMs * 0.001 * sampleRate), 1, 1 << 15) : 1;
+    const double groups = PeakLimiter::lookAheadMs * 0.001 * sampleRate / groupFrames;
+    return sampleRate > 0.0 ? std::clamp ((int) std::lround (groups), 1, 1 << 12) : 1;
 }
 
-int holdFor (int lookAhead) { return lookAhead + 2 * filterReach; }
+/** In groups. A frame's gain comes from the gains of two groups, each of which must hold over the
+    filter's reach around every frame it reaches: a group either side of its own. */
+int holdFor (int lookAhead) { return lookAhead + 1 + (2 * filterReach + groupFrames - 1) / groupFrames; }
+
+/** The largest of a group's peaks, NaNs passed over (the running value second). */
+double groupLargest (const double* p, double largest) noexcept
+{
+    for (int j = 0; j < groupFrames; ++j)
+        largest = p[j] > largest ? p[j] : largest;
+    return largest;
+}
 } // namespace
 
 PeakLimiter::PeakLimiter (int numChannels, double sampleRate, double ceilingDb, TruePeakInterpolator::InstructionSet set)
@@ -32,13 +46,16 @@ PeakLimiter::PeakLimiter (int numChannels, double sampleRate, double ceilingDb, 
         return;
     channels = numChannels;
     oversampling = sampleRate < 96000.0 ? 4 : (sampleRate < 192000.0 ? 2 : 1);
-    latency = detectorDelay + lookAhead - 1 + filterReach;
+    // A frame's gain reaches the ceiling's needs up to the filter's reach after its input, from
+    // the groups two and one before its own, the latter averaged over the look-ahead.
+    latency = (lookAhead + 1) * groupFrames + detectorDelay + filterReach;
 
     if (oversampling > 1)
         interpolators.assign ((size_t) channels, TruePeakInterpolator (oversampling));
     peaks.assign (chunkLength, 0.0);
     samplePeaks.assign (detectorDelay + chunkLength, 0.0);
-    releaseCoefficient = std::exp (-1.0 / (releaseMs * 0.001 * sampleRate));
+    groupLine.assign (2 + chunkLength / groupFrames + 1, 1.0);
+    releaseCoefficient = std::exp (-groupFrames / (releaseMs * 0.001 * sampleRate));
     delay.assign ((size_t) (2 * channels * latency), 0.0f);
     reset();
 }
@@ -50,6 +67,9 @@ void PeakLimiter::reset() noexcept
     for (auto& interpolator : interpolators)
         interpolator.reset();
     std::fill (samplePeaks.begin(), samplePeaks.end(), 0.0);
+    groupPeak = 0.0;
+    framesDetected = 0;
+    std::fill (groupLine.begin(), groupLine.end(), 1.0); // before the first frame, no reduction
     targets.reset();
     quietPeaks = holdLength; // the zeros before the first frame
     restartRelease();
@@ -85,12 +105,38 @@ void PeakLimiter::detectChunk (const float* const* io, int offset, int numFrames
 
 }
 
+int PeakLimiter::groupChunk (int numFrames) noexcept
+{
+    // The chunk's whole groups' largest peaks, after the one begun in an earlier chunk, if any.
+    const double* p = peaks.data();
+    double* out = groupGains();
+    int fill = (int) (framesDetected % groupFrames), i = 0, m = 0;
+    double largest = groupPeak;
+    if (fill > 0)
+    {
+        for (; i < numFrames && fill < groupFrames; ++i, ++fill)
+            largest = p[i] > largest ? p[i] : largest;
+        if (fill == groupFrames)
+        {
+            out[m++] = largest;
+            largest = 0.0;
+        }
+    }
+    for (; i + groupFrames <= numFrames; i += groupFrames)
+        out[m++] = groupLargest (p + i, 0.0);
+    for (; i < numFrames; ++i)
+        largest = p[i] > largest ? p[i] : largest;
+    groupPeak = largest;
+    framesDetected += numFrames;
+    return m;
+}
+
 int PeakLimiter::quietTail (int numFrames) const noexcept
 {
     // Most chunks are quiet all through or loud at their end. From the end, four at a time while
     // none of them is over the ceiling (a NaN is not over it, as the window passes it over), then
     // one by one within the four that has one; past the first few, the rest is looked at at once.
-    const double* p = peaks.data();
+    const double* p = groupLine.data() + 2;
     const double c = ceiling;
     int i = numFrames;
     for (int first = 0; i >= 4; i -= 4, ++first)
@@ -105,9 +151,9 @@ int PeakLimiter::quietTail (int numFrames) const noexcept
     return numFrames - i;
 }
 
-bool PeakLimiter::passQuietChunk (int numFrames, int firstCounted) noexcept
+bool PeakLimiter::passQuietGroups (int numFrames) noexcept
 {
-    // When the chunk's peaks and those the hold still sees from before are all at or under the
+    // When the chunk's group peaks and those the hold still sees from before are all at or under the
     // ceiling, and the look-ahead holds no reduction, every frame's averaged target is 1: the
     // window and the average would only say so again, and the release takes one target for all.
     // Common in real material, where the peaks pass the ceiling now and then.
@@ -117,9 +163,42 @@ bool PeakLimiter::passQuietChunk (int numFrames, int firstCounted) noexcept
     if (tail < numFrames || before < holdLength - 1 || ! targets.isAtRest())
         return false;
     targets.passQuiet (numFrames);
-    release.processSteady (1.0, peaks.data(), numFrames);
-    countedFrames += std::max (0, numFrames - firstCounted);
+    release.processSteady (1.0, groupGains(), numFrames);
     return true;
+}
+
+void PeakLimiter::gainGroups (int numGroups, int firstCounted) noexcept
+{
+    if (numGroups > 0 && ! passQuietGroups (numGroups)) // which runs the release itself
+    {
+        targets.process (groupGains(), groupGains(), numGroups, firstCounted);
+        release.process (groupGains(), numGroups);
+    }
+}
+
+void PeakLimiter::spreadGains (long long firstFrame, int numFrames) noexcept
+{
+    // Frame j of group g: j / groupFrames of the way from group g - 2's gain to group g - 1's,
+    // which the line holds from its start at the chunk's first group. A straight line between two
+    // gains never goes under the lower: each frame gets at least what both of them allow.
+    static constexpr double fraction[groupFrames] = { 0.0, 0.125, 0.25, 0.375, 0.5, 0.625, 0.75, 0.875 };
+    static_assert (groupFrames == 8);
+    const double* line = groupLine.data();
+    double* out = peaks.data();
+    int j = (int) (firstFrame % groupFrames), i = 0;
+    for (int g = 0; i < numFrames; ++g, j = 0)
+    {
+        const double from = line[g], step = line[g + 1] - from;
+        if (j == 0 && i + groupFrames <= numFrames)
+        {
+            for (int k = 0; k < groupFrames; ++k)
+                out[i + k] = from + step * fraction[k];
+            i += groupFrames;
+            continue;
+        }
+        for (; j < groupFrames && i < numFrames; ++j, ++i)
+            out[i] = from + step * fraction[j];
+    }
 }
 
 void PeakLimiter::delayChunk (float* const* io, int offset, int numFrames) noexcept
@@ -140,19 +219,22 @@ void PeakLimiter::delayChunk (float* const* io, int offset, int numFrames) noexc
     delaySet = 1 - delaySet;
 }
 
-void PeakLimiter::limitFrames (float* const* io, int numFrames, int firstCounted) noexcept
+void PeakLimiter::limitFrames (float* const* io, int numFrames, long long countedFrom) noexcept
 {
+    // countedFrom: the first frame of the stream that counts in the figures (not the delay line's
+    // initial silence); a group counts from the first frame that takes all its gain.
     for (int start = 0; start < numFrames; start += chunkLength)
     {
         const int n = std::min (chunkLength, numFrames - start);
+        const long long first = framesDetected, firstGroup = first / groupFrames;
         detectChunk (io, start, n);
-        const int counted = std::clamp (firstCounted - start, 0, n); // not the delay line's initial silence
-        if (! passQuietChunk (n, counted)) // which runs the release itself
-        {
-            targets.process (peaks.data(), peaks.data(), n, counted);
-            countedFrames += n - counted;
-            release.process (peaks.data(), n);
-        }
+        countedFrames += n - (int) std::clamp<long long> (countedFrom - first, 0, n);
+        const int groups = groupChunk (n);
+        const long long countedGroup = (countedFrom + groupFrames - 1) / groupFrames - 2;
+        gainGroups (groups, (int) std::clamp<long long> (countedGroup - firstGroup, 0, groups));
+        spreadGains (first, n);
+        groupLine[0] = groupLine[(size_t) groups];
+        groupLine[1] = groupLine[(size_t) groups + 1];
         delayChunk (io, start, n);
     }
 }
@@ -182,7 +264,7 @@ int PeakLimiter::processAligned (float* const* io, int numFrames) noexcept
     if (numFrames <= 0)
         return 0;
     framesIn += numFrames;
-    limitFrames (io, numFrames, (int) std::min<long long> (framesToDrop, numFrames));
+    limitFrames (io, numFrames, latency);
     return dropDelay (io, numFrames);
 }
 
@@ -199,7 +281,7 @@ int PeakLimiter::flush (float* const* io, int maxFrames) noexcept
         const int n = (int) std::min<long long> (maxFrames - written, framesToDrop + framesIn - framesOut);
         for (int ch = 0; ch < channels; ++ch)
             std::fill (at[ch], at[ch] + n, 0.0f);
-        limitFrames (at, n, (int) std::min<long long> (framesToDrop, n));
+        limitFrames (at, n, latency);
         written += dropDelay (at, n);
     }
     return written;
@@ -211,6 +293,8 @@ PeakLimiterStats PeakLimiter::getStats() const noexcept
     // The applied gain's lowest is its target's: the gain meets the target whenever it falls.
     const double minimumGain = targets.lowestTarget();
     stats.maxGainReductionDb = minimumGain < 1.0 ? -20.0 * std::log10 (minimumGain) : 0.0;
-    stats.limitedShare = countedFrames > 0 ? (double) targets.limitedFrames() / (double) countedFrames : 0.0;
+    // The targets count groups.
+    const double limited = (double) targets.limitedFrames() * groupFrames;
+    stats.limitedShare = countedFrames > 0 ? std::min (1.0, limited / (double) countedFrames) : 0.0;
     return stats;
 }

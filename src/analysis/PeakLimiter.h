@@ -18,18 +18,21 @@ struct PeakLimiterStats
     peaks at or under the ceiling, judged as the true-peak meter judges them (the same 4x
     interpolation filter, the sample peak included).
 
-    The detector finds, for every frame, the gain that brings that frame's true peak to the
-    ceiling. A running minimum of that gain over the look-ahead plus the filter's reach, then a
-    moving average over the look-ahead, reaches the needed gain smoothly before the peak arrives
-    and holds it over every sample the interpolation reads; the release is a one-pole return
-    towards no reduction, so steady tones get a steady gain and the level recovers between hits.
-    The audio is delayed by getLatencyFrames(); processAligned() hides the delay for whole files.
+    The detector finds every frame's true peak; the gain is then worked out at a control rate of
+    one value per group of groupFrames frames (counted from the start of the stream), from each
+    group's largest peak: the gain that brings it to the ceiling, a running minimum of that over
+    the look-ahead plus the filter's reach plus a group either side, a moving average over the
+    look-ahead, and the release, a one-pole return towards no reduction. Each frame's gain lies on
+    the straight line between two group values, each of which is at or under what every frame it
+    reaches needs, so the gain still arrives smoothly before a peak and holds over every sample its
+    interpolation reads; steady tones get a steady gain and the level recovers between hits. The
+    audio is delayed by getLatencyFrames(); processAligned() hides the delay for whole files.
 
     Each stage runs over a chunk of frames at a time, on the widest instruction set the processor
     offers (chosen at run time, as the true-peak filter's): the minimum and the average in one pass
-    (GainTargets), the release (GainRelease), then the delay and the gain in one pass over each
-    channel, in place, which keeps only the last latency inputs from chunk to chunk. Every set gives
-    the same bits.
+    (GainTargets), the release (GainRelease), both on the groups, then the delay and the gain in one
+    pass over each channel, in place, which keeps only the last latency inputs from chunk to chunk.
+    Every set gives the same bits.
 
     Deterministic: the same samples give the same output whatever the block sizes. Buffers are made
     at construction; processing allocates nothing. Used from one thread at a time.
@@ -41,6 +44,9 @@ public:
     static constexpr double releaseMs = 80.0;
     /** The files of a batch are mono or stereo; a limiter for more channels passes nothing. */
     static constexpr int maxChannels = 8;
+    /** Frames to a value of the gain computation: its stages do that much less work than the
+        detector, at no cost to the ceiling (see the class comment). */
+    static constexpr int groupFrames = 8;
 
     /** stages: the instruction set of the stages after the detector (every one gives the same
         bits; the detector runs on the fastest). */
@@ -52,7 +58,7 @@ public:
     /** How many frames before a position a limiter started afresh must take in so that from there
         on its look-ahead and hold are those of one run from the start of the stream (the release
         then starts from no reduction). */
-    int getPrimingFrames() const noexcept { return lookAhead + holdLength + TruePeakInterpolator::numTaps; }
+    int getPrimingFrames() const noexcept { return (lookAhead + holdLength + 2) * groupFrames + TruePeakInterpolator::numTaps; }
 
     /** Back to the state it was made in, allocating nothing (after a seek). */
     void reset() noexcept;
@@ -80,11 +86,14 @@ public:
 private:
     static constexpr int chunkLength = GainTargets::maxFrames;
 
-    void limitFrames (float* const* channels, int numFrames, int firstCounted) noexcept;
+    void limitFrames (float* const* channels, int numFrames, long long countedFrom) noexcept;
     int dropDelay (float* const* channels, int numFrames) noexcept;
     void detectChunk (const float* const* channels, int offset, int numFrames) noexcept;
-    bool passQuietChunk (int numFrames, int firstCounted) noexcept;
-    int quietTail (int numFrames) const noexcept;
+    int groupChunk (int numFrames) noexcept;
+    void gainGroups (int numGroups, int firstCounted) noexcept;
+    bool passQuietGroups (int numGroups) noexcept;
+    int quietTail (int numGroups) const noexcept;
+    void spreadGains (long long firstFrame, int numFrames) noexcept;
     void delayChunk (float* const* channels, int offset, int numFrames) noexcept;
 
     TruePeakInterpolator::InstructionSet instructionSet;
@@ -92,7 +101,7 @@ private:
     int channels = 0;
     int oversampling = 4;
     double ceiling = 1.0;
-    int lookAhead = 1;
+    int lookAhead = 1;  // in groups, as the hold
     int holdLength = 1;
     int latency = 0;
     double releaseCoefficient = 0.0;
@@ -105,7 +114,16 @@ private:
     std::vector<double> peaks;
     std::vector<double> samplePeaks;
 
-    // How many of the latest peaks in a row are at or under the ceiling (capped well before it
+    // The groups: the largest peak of the one under way so far, the frames detected since the
+    // start of the stream, and the chunk's groups' peaks, which become their targets, then their
+    // gains, in place, after the last two gains before them: a frame's gain lies between the gains
+    // of the groups two and one before its own.
+    double groupPeak = 0.0;
+    long long framesDetected = 0;
+    std::vector<double> groupLine;
+    double* groupGains() noexcept { return groupLine.data() + 2; }
+
+    // How many of the latest group peaks in a row are at or under the ceiling (capped well before it
     // could overflow): while the hold saw only those, the targets are all no reduction.
     long long quietPeaks = 0;
 

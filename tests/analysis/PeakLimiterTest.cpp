@@ -58,24 +58,28 @@ struct Reference
 /**
     The limiter as its description reads, one frame at a time with nothing clever: each frame's true
     peak (every evaluated phase of the interpolation filter after its input, and the sample at the
-    filter's centre, six inputs back), the gain it needs for the ceiling, the smallest of those over
-    the hold (look-ahead + 2 x 7 frames), their mean over the look-ahead, the 80 ms one-pole release
-    and the delay of 6 + look-ahead - 1 + 7 frames, dropped so that the output lines up. A frame
-    counts as limited while its mean needs more than 0.01 dB. The reference for the block-wise one.
+    filter's centre, six inputs back); in groups of 8 frames from the start, the group's largest, the
+    gain it needs for the ceiling, the smallest of those over the hold (look-ahead + 3 groups),
+    their mean over the look-ahead (5 ms in groups) and the 80 ms one-pole release, a step a group;
+    frame j of group g gets j / 8 of the way from group g - 2's gain to group g - 1's. The delay of
+    (look-ahead + 1) groups + 6 + 7 frames is dropped so that the output lines up. A frame counts as
+    limited while its group's mean needs more than 0.01 dB, from the group whose gain the first
+    frame out takes whole. The reference for the block-wise one.
 */
 Reference referenceLimit (const Signal& in, double rate, double ceilingDb)
 {
+    constexpr int group = 8;
     const int channels = (int) in.size(), frames = (int) in[0].size();
     const int factor = rate < 96000.0 ? 4 : (rate < 192000.0 ? 2 : 1);
-    const int lookAhead = std::max (1, (int) std::lround (0.005 * rate));
-    const int hold = lookAhead + 14, latency = 6 + lookAhead - 1 + 7;
+    const int lookAhead = std::max (1, (int) std::lround (0.005 * rate / group));
+    const int hold = lookAhead + 3, latency = (lookAhead + 1) * group + 6 + 7;
     const double ceiling = std::pow (10.0, ceilingDb / 20.0);
-    const double releaseCoefficient = std::exp (-1.0 / (0.080 * rate));
-    const int total = frames + latency;
+    const double releaseCoefficient = std::exp (-group / (0.080 * rate));
+    const int total = frames + latency, groups = total / group;
     auto x = [&] (int ch, int n) { return n >= 0 && n < frames ? (double) in[(size_t) ch][(size_t) n] : 0.0; };
 
-    std::vector<double> need ((size_t) total), held ((size_t) total);
-    for (int n = 0; n < total; ++n)
+    std::vector<double> groupPeak ((size_t) groups + 1, 0.0);
+    for (int n = 0; n < groups * group; ++n)
     {
         double peak = 0.0;
         for (int ch = 0; ch < channels; ++ch)
@@ -89,29 +93,40 @@ Reference referenceLimit (const Signal& in, double rate, double ceilingDb)
             }
             peak = std::max (peak, std::abs (x (ch, n - 6)));
         }
-        need[(size_t) n] = peak > ceiling ? ceiling / peak : 1.0;
-        held[(size_t) n] = *std::min_element (need.begin() + std::max (0, n - hold + 1), need.begin() + n + 1);
+        groupPeak[(size_t) (n / group)] = std::max (groupPeak[(size_t) (n / group)], peak);
+    }
+    std::vector<double> need ((size_t) groups), held ((size_t) groups), gain ((size_t) groups);
+    double lowest = 1.0, released = 1.0;
+    long long limited = 0;
+    for (int k = 0; k < groups; ++k)
+    {
+        const double peak = groupPeak[(size_t) k];
+        need[(size_t) k] = peak > ceiling ? ceiling / peak : 1.0;
+        held[(size_t) k] = *std::min_element (need.begin() + std::max (0, k - hold + 1), need.begin() + k + 1);
+        double sum = 0.0;
+        for (int i = k - lookAhead + 1; i <= k; ++i)
+            sum += i < 0 ? 1.0 : held[(size_t) i];
+        const double target = std::min (1.0, sum / lookAhead);
+        gain[(size_t) k] = released = target <= released ? target : target - (target - released) * releaseCoefficient;
+        if ((k + 2) * group >= latency)
+        {
+            lowest = std::min (lowest, target);
+            limited += target < std::pow (10.0, -0.01 / 20.0) ? group : 0;
+        }
     }
 
     Reference r { Signal ((size_t) channels, std::vector<float> ((size_t) frames)), {} };
-    double gain = 1.0, lowest = 1.0;
-    long long limited = 0;
-    for (int n = 0; n < total; ++n)
+    auto groupGain = [&] (int k) { return k < 0 ? 1.0 : gain[(size_t) k]; };
+    for (int n = latency; n < total; ++n)
     {
-        double sum = 0.0;
-        for (int k = n - lookAhead + 1; k <= n; ++k)
-            sum += k < 0 ? 1.0 : held[(size_t) k];
-        const double target = std::min (1.0, sum / lookAhead);
-        gain = target <= gain ? target : target - (target - gain) * releaseCoefficient;
-        if (n < latency)
-            continue;
+        const int g = n / group;
+        const double from = groupGain (g - 2), to = groupGain (g - 1);
+        const double frameGain = from + (to - from) * (n % group) / group;
         for (int ch = 0; ch < channels; ++ch)
-            r.out[(size_t) ch][(size_t) (n - latency)] = (float) (x (ch, n - latency) * gain);
-        lowest = std::min (lowest, gain);
-        limited += target < std::pow (10.0, -0.01 / 20.0) ? 1 : 0;
+            r.out[(size_t) ch][(size_t) (n - latency)] = (float) (x (ch, n - latency) * frameGain);
     }
     r.stats.maxGainReductionDb = -20.0 * std::log10 (lowest);
-    r.stats.limitedShare = (double) limited / frames;
+    r.stats.limitedShare = std::min (1.0, (double) limited / frames);
     return r;
 }
 
