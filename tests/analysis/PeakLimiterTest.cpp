@@ -330,6 +330,61 @@ TEST (PeakLimiterTest, TruePeaksStayAtTheCeiling)
     }
 }
 
+TEST (PeakLimiterTest, EveryInputsGainIsAtOrUnderWhatTheTruePeaksAroundItNeed)
+{
+    // The gain on each input must bring every true peak whose interpolation reads it to the
+    // ceiling: those of the frames whose filter centre lies within the filter's reach of it.
+    // Noise with loud stretches and clicks, at every oversampling rate and the lowest, in random blocks.
+    for (double rate : { 8000.0, 44100.0, 96000.0, 192000.0 })
+    {
+        SCOPED_TRACE (rate);
+        std::mt19937 rng (3);
+        std::normal_distribution<float> bed (0.0f, 0.2f);
+        const int frames = 30000;
+        std::vector<float> input ((size_t) frames);
+        for (int i = 0; i < frames; ++i)
+            input[(size_t) i] = bed (rng) * ((i / 700) % 3 == 0 ? 4.0f : 1.0f) + (i % 4001 < 2 ? 1.7f : 0.0f);
+        PeakLimiter limiter (1, rate, -1.0);
+        auto out = input;
+        std::uniform_int_distribution<int> blockSize (1, 900);
+        for (int start = 0, n = 0; start < frames; start += n)
+        {
+            n = std::min (blockSize (rng), frames - start);
+            float* at[] = { out.data() + start };
+            limiter.process (at, n);
+        }
+        const int factor = rate < 96000.0 ? 4 : (rate < 192000.0 ? 2 : 1), reach = 7, centre = 6;
+        const double ceiling = std::pow (10.0, -1.0 / 20.0);
+        auto x = [&] (int n) { return n >= 0 && n < frames ? (double) input[(size_t) n] : 0.0; };
+        std::vector<double> need ((size_t) frames + 2 * reach, 1.0);
+        for (int n = 0; n < (int) need.size(); ++n)
+        {
+            double peak = std::abs (x (n - centre));
+            for (int p = 0; factor > 1 && p < 4; p += 4 / factor)
+            {
+                double y = 0.0;
+                for (int k = 0; k < 12; ++k)
+                    y += TruePeakInterpolator::coefficients[k][p] * x (n - k);
+                peak = std::max (peak, std::abs (y));
+            }
+            need[(size_t) n] = peak > ceiling ? ceiling / peak : 1.0;
+        }
+        const int latency = limiter.getLatencyFrames();
+        int reduced = 0;
+        for (int n = latency; n < frames; ++n)
+        {
+            const int m = n - latency;
+            if (std::abs (input[(size_t) m]) < 1.0e-3f)
+                continue;
+            const double gain = out[(size_t) n] / (double) input[(size_t) m];
+            const double allowed = *std::min_element (need.begin() + std::max (0, m + centre - reach), need.begin() + m + centre + reach + 1);
+            ASSERT_LE (gain, allowed * (1.0 + 1.0e-6)) << "input " << m;
+            reduced += gain < 0.99 ? 1 : 0;
+        }
+        EXPECT_GT (reduced, frames / 10) << "the case must need limiting";
+    }
+}
+
 TEST (PeakLimiterTest, ASteadyToneGetsASteadyGain)
 {
     const double over = 3.0, ceilingDb = -1.0;
