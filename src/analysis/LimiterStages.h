@@ -16,6 +16,9 @@ namespace limiterstages
     moving sum takes are those of the gains themselves, exactly. */
 constexpr double gainQuantiser = 0x1p16;
 
+/** Frames to a value of the limiter's gain computation (see PeakLimiter). */
+constexpr int groupFrames = 8;
+
 /** The window's largest peak and the moving sum of the gains it calls for (see GainTargets). */
 struct TargetState
 {
@@ -56,6 +59,10 @@ struct Kernels
 {
     /** The largest of n peaks, NaNs passed over (0 for none). */
     double (*largest) (const double* peaks, int n) noexcept;
+    /** The largest of each of n groups of groupFrames peaks, NaNs passed over (0 for none). */
+    void (*groupLargest) (const double* peaks, double* largest, int n) noexcept;
+    /** For each of n groups, frame j of it j / groupFrames of the way from gains[g] to gains[g + 1]. */
+    void (*spread) (const double* gains, double* frames, int n) noexcept;
     /** For n peaks within the current segment: the gains they call for through the window, into
         held (the lookAhead before them already there), and their averages over the look-ahead, into
         targets; with count, the frames go into the figures. */

@@ -73,6 +73,51 @@ double largestKernel (const double* peaks, int n) noexcept
     return largest;
 }
 
+// ---- The groups ----
+
+template <class V>
+void groupLargestKernel (const double* peaks, double* largest, int n) noexcept
+{
+    // A register's lanes hold one group each: every group's own maximum a register wide (a NaN
+    // leaves the running value), then the registers transposed and joined, one group to a lane.
+    using Reg = typename V::Reg;
+    constexpr int w = V::width;
+    static_assert (groupFrames % w == 0);
+    int g = 0;
+    for (; g + w <= n; g += w)
+    {
+        Reg r[w];
+        for (int q = 0; q < w; ++q)
+        {
+            const double* p = peaks + (g + q) * groupFrames;
+            Reg m = V::set1 (0.0);
+            for (int j = 0; j < groupFrames; j += w)
+                m = V::max (V::load (p + j), m);
+            r[q] = m;
+        }
+        V::transpose (r);
+        Reg m = r[0];
+        for (int q = 1; q < w; ++q)
+            m = V::max (r[q], m);
+        V::store (largest + g, m);
+    }
+    if constexpr (V::width > 1)
+        groupLargestKernel<Single> (peaks + g * groupFrames, largest + g, n - g);
+}
+
+template <class V>
+void spreadKernel (const double* gains, double* frames, int n) noexcept
+{
+    alignas (32) static constexpr double fraction[groupFrames] = { 0.0, 0.125, 0.25, 0.375, 0.5, 0.625, 0.75, 0.875 };
+    static_assert (groupFrames == 8 && groupFrames % V::width == 0);
+    for (int g = 0; g < n; ++g)
+    {
+        const auto from = V::set1 (gains[g]), step = V::set1 (gains[g + 1] - gains[g]);
+        for (int j = 0; j < groupFrames; j += V::width)
+            V::store (frames + g * groupFrames + j, V::add (from, V::mul (step, V::load (fraction + j))));
+    }
+}
+
 // ---- The window's largest peak, the gain it calls for and their moving sum ----
 
 /**
@@ -367,7 +412,7 @@ void applyKernel (float* const* io, const float* const* before, int channels, in
 template <class V>
 constexpr Kernels makeKernels() noexcept
 {
-    return Kernels { &largestKernel<V>, &targetsKernel<V>, &closeSegment<V>, &releaseKernel<V>, &releaseSteadyKernel<V>, &applyKernel<V> };
+    return Kernels { &largestKernel<V>, &groupLargestKernel<V>, &spreadKernel<V>, &targetsKernel<V>, &closeSegment<V>, &releaseKernel<V>, &releaseSteadyKernel<V>, &applyKernel<V> };
 }
 } // namespace
 } // namespace limiterstages

@@ -25,13 +25,8 @@ int lookAheadFor (double sampleRate)
     filter's reach around every frame it reaches: a group either side of its own. */
 int holdFor (int lookAhead) { return lookAhead + 1 + (2 * filterReach + groupFrames - 1) / groupFrames; }
 
-/** The largest of a group's peaks, NaNs passed over (the running value second). */
-double groupLargest (const double* p, double largest) noexcept
-{
-    for (int j = 0; j < groupFrames; ++j)
-        largest = p[j] > largest ? p[j] : largest;
-    return largest;
-}
+/** Frame j of a group, j / groupFrames of the way from one gain to the next (as the kernels do it). */
+double between (double from, double to, int j) noexcept { return from + (to - from) * ((double) j / groupFrames); }
 } // namespace
 
 PeakLimiter::PeakLimiter (int numChannels, double sampleRate, double ceilingDb, TruePeakInterpolator::InstructionSet set)
@@ -122,8 +117,10 @@ int PeakLimiter::groupChunk (int numFrames) noexcept
             largest = 0.0;
         }
     }
-    for (; i + groupFrames <= numFrames; i += groupFrames)
-        out[m++] = groupLargest (p + i, 0.0);
+    const int whole = (numFrames - i) / groupFrames;
+    kernels->groupLargest (p + i, out + m, whole);
+    m += whole;
+    i += whole * groupFrames;
     for (; i < numFrames; ++i)
         largest = p[i] > largest ? p[i] : largest;
     groupPeak = largest;
@@ -181,24 +178,20 @@ void PeakLimiter::spreadGains (long long firstFrame, int numFrames) noexcept
     // Frame j of group g: j / groupFrames of the way from group g - 2's gain to group g - 1's,
     // which the line holds from its start at the chunk's first group. A straight line between two
     // gains never goes under the lower: each frame gets at least what both of them allow.
-    static constexpr double fraction[groupFrames] = { 0.0, 0.125, 0.25, 0.375, 0.5, 0.625, 0.75, 0.875 };
-    static_assert (groupFrames == 8);
     const double* line = groupLine.data();
     double* out = peaks.data();
-    int j = (int) (firstFrame % groupFrames), i = 0;
-    for (int g = 0; i < numFrames; ++g, j = 0)
+    int j = (int) (firstFrame % groupFrames), i = 0, g = 0;
+    if (j > 0)
     {
-        const double from = line[g], step = line[g + 1] - from;
-        if (j == 0 && i + groupFrames <= numFrames)
-        {
-            for (int k = 0; k < groupFrames; ++k)
-                out[i + k] = from + step * fraction[k];
-            i += groupFrames;
-            continue;
-        }
         for (; j < groupFrames && i < numFrames; ++j, ++i)
-            out[i] = from + step * fraction[j];
+            out[i] = between (line[0], line[1], j);
+        ++g;
     }
+    const int whole = (numFrames - i) / groupFrames;
+    kernels->spread (line + g, out + i, whole);
+    g += whole;
+    for (i += whole * groupFrames, j = 0; i < numFrames; ++i, ++j)
+        out[i] = between (line[g], line[g + 1], j);
 }
 
 void PeakLimiter::delayChunk (float* const* io, int offset, int numFrames) noexcept

@@ -46,7 +46,7 @@ public:
     static constexpr int maxChannels = 8;
     /** Frames to a value of the gain computation: its stages do that much less work than the
         detector, at no cost to the ceiling (see the class comment). */
-    static constexpr int groupFrames = 8;
+    static constexpr int groupFrames = limiterstages::groupFrames;
 
     /** stages: the instruction set of the stages after the detector (every one gives the same
         bits; the detector runs on the fastest). */
