@@ -128,7 +128,9 @@ void LevelledAudioSource::prime (Plan& plan, juce::int64 at) noexcept
     // no reduction (the copy's may still be recovering from an earlier peak).
     auto& limiter = *plan.limiter;
     limiter.reset();
-    const auto from = std::max<juce::int64> (0, at - limiter.getPrimingFrames());
+    // On a group boundary of the whole file's: the limiter works out its gain per group of frames
+    // counted from where it starts, and the groups must be the copy's.
+    const auto from = std::max<juce::int64> (0, (at - limiter.getPrimingFrames()) / PeakLimiter::groupFrames * PeakLimiter::groupFrames);
     input->setNextReadPosition (from);
     for (auto left = at - from + limiter.getLatencyFrames(); left > 0;)
     {

@@ -149,6 +149,33 @@ TEST_F (PreviewLimiterTest, AfterASeekTheLimitedLaneStaysOnThePosition)
     }
 }
 
+TEST_F (PreviewLimiterTest, AfterASeekBeforeAPeakTheLimitedLaneIsTheCopySampleForSample)
+{
+    // Nothing limited before the seek, so the copy has no release under way there; the burst after
+    // it must then be limited as in the copy, whatever frame the seek lands on.
+    auto signal = tone (1.0, 0.3);
+    for (int i = 0; i < 2500; ++i)
+        for (auto& ch : signal)
+            ch[(size_t) (30000 + i)] *= 3.0f;
+    const double gainDb = 4.5;
+    const auto f = write ("one-burst.wav", signal);
+    const auto copy = levelledCopy (signal, gainDb);
+
+    ASSERT_TRUE (engine->play (f, gainDb, false, ceilingDb));
+    ASSERT_TRUE (device.output->waitForBlocks (device.output->blocksPlayed(), 20));
+    for (const juce::int64 at : { 20003, 20005, 20000 })
+    {
+        SCOPED_TRACE (at);
+        engine->pause();
+        engine->seekNormalised ((double) at / (double) signal[0].size());
+        ASSERT_TRUE (device.output->waitForBlocks (device.output->blocksPlayed(), 2));
+        const auto from = device.output->framesPlayed();
+        ASSERT_TRUE (engine->play (f, gainDb, false, ceilingDb));
+        const auto played = playedFrom (from, 14000);
+        expectSameSamples (played, copy[0], (size_t) at, 14000);
+    }
+}
+
 TEST_F (PreviewLimiterTest, SwitchingLanesWithTheLimiterNeitherJumpsNorRepeats)
 {
     // A quiet sawtooth whose every sample says where in the file it is: through lane switches with
