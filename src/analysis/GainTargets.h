@@ -6,10 +6,11 @@
 
 /**
     The limiter's targets: for every step (a group of frames, as the limiter runs it), the gain that
-    brings the largest true peak within the hold to the ceiling, averaged over the look-ahead. The largest peak is van Herk and Gil-Werman's
-    running maximum with segments of the hold's length counted from the start of the stream; the
-    gains are rounded to multiples of 2^-36 so that their moving sum is exact, in any order and over
-    any length of stream (the look-ahead is at most 2^15 frames).
+    brings the largest true peak within the hold to the ceiling, averaged over the look-ahead. The
+    largest peak is van Herk and Gil-Werman's running maximum with segments of the hold's length
+    counted from the start of the stream; the gains are rounded to multiples of 2^-36 so that their
+    moving sum is exact, in any order and over any length of stream (the look-ahead is at most 2^15
+    steps).
 
     Also keeps the figures: the lowest average over the frames counted and how many of them called
     for more than 0.01 dB. Buffers are made at construction; nothing else allocates.
