@@ -141,8 +141,8 @@ public:
             return 1;
         std::printf ("machine: %d cores, load average (1, 5 min) %s at the start\n", juce::SystemStats::getNumCpus(),
                      loadAverage().toRawUTF8());
-        // About 100 files of 90 s a second is what this machine kind analyses when lightly loaded.
-        const auto ok = parts == Parts::paced ? pacedBatch (100.0, 90.0) : startUp() && (parts == Parts::startUp || batch());
+        // About 100 files of 110 s a second is what this machine kind analyses when lightly loaded.
+        const auto ok = parts == Parts::paced ? pacedBatch (100.0, 110.0) : startUp() && (parts == Parts::startUp || batch());
         std::printf ("load average (1, 5 min) %s at the end\n", loadAverage().toRawUTF8());
         return ok ? 0 : 1;
     }
@@ -531,11 +531,12 @@ private:
         the length is guessed from the speed so far and corrected after each try, three at most. */
     bool pacedBatch (double rate, double seconds)
     {
+        constexpr double longestSeconds = 600.0;
         const int count = files;
         const auto music = temp.file ("paced");
         for (int attempt = 0; attempt < 4; ++attempt)
         {
-            seconds = juce::jlimit (1.0, 90.0, seconds * rate / 100.0);
+            seconds = juce::jlimit (1.0, longestSeconds, seconds * rate / 100.0);
             if (! writeCopies (music, count, seconds))
                 return false;
             std::unique_ptr<ProgramProcess> program;
@@ -546,7 +547,8 @@ private:
             rate = printAnalysis (analysed->body);
             if (! program->interruptAndWait (10000))
                 return fail ("the program did not end within 10 s of SIGINT");
-            if ((rate > 70.0 && rate < 130.0) || (rate >= 130.0 && seconds >= 90.0))
+            // The goal is stated at 100 a second: a rate more than a tenth off is measured again.
+            if (std::abs (rate - 100.0) < 10.0 || (rate > 100.0 && seconds >= longestSeconds))
                 break;
         }
         music.deleteRecursively();
