@@ -4,6 +4,22 @@
 
 #include <algorithm>
 #include <chrono>
+#include <unistd.h>
+
+namespace
+{
+/** Time the host ran something else while this machine's virtual CPUs wanted to run: the
+    "steal" column of /proc/stat, summed over the CPUs (0 on a machine of its own). */
+double machineStealMs()
+{
+    const auto cpu = juce::StringArray::fromTokens (juce::File ("/proc/stat").loadFileAsString().upToFirstOccurrenceOf ("\n", false, false),
+                                                    " ", "");
+    constexpr int stealColumn = 8; // after "cpu": user nice system idle iowait irq softirq steal
+    if (cpu.size() <= stealColumn || cpu[0] != "cpu")
+        return 0;
+    return (double) cpu[stealColumn].getLargeIntValue() * 1000.0 / (double) ::sysconf (_SC_CLK_TCK);
+}
+} // namespace
 
 ThreadTimes::ThreadTimes (const ProgramProcess& p)
     : program (p),
@@ -32,6 +48,7 @@ ThreadTimes::~ThreadTimes()
 ThreadTimes::Sample ThreadTimes::take() const
 {
     Sample sample;
+    sample.stealMs = machineStealMs();
     auto pids = program.descendants();
     pids.insert (pids.begin(), program.processId());
     for (auto pid : pids)
@@ -43,8 +60,8 @@ ThreadTimes::Sample ThreadTimes::take() const
             if (fields.size() < 2)
                 continue;
             const auto tid = task.getFileName().getIntValue();
-            sample[tid] = { pid, process, task.getChildFile ("comm").loadFileAsString().trim(),
-                            (double) fields[0].getLargeIntValue() / 1.0e6, (double) fields[1].getLargeIntValue() / 1.0e6 };
+            sample.threads[tid] = { pid, process, task.getChildFile ("comm").loadFileAsString().trim(),
+                                    (double) fields[0].getLargeIntValue() / 1.0e6, (double) fields[1].getLargeIntValue() / 1.0e6 };
         }
     }
     return sample;
@@ -73,12 +90,12 @@ std::pair<double, double> ThreadTimes::mainThread (const juce::String& processPr
     const auto [from, to] = around (fromEpochMs, toEpochMs);
     if (from == nullptr || to == nullptr)
         return {};
-    for (const auto& [tid, end] : *to)
+    for (const auto& [tid, end] : to->threads)
     {
         if (tid != end.pid || ! end.process.startsWith (processPrefix))
             continue;
-        const auto begin = from->find (tid);
-        if (begin == from->end())
+        const auto begin = from->threads.find (tid);
+        if (begin == from->threads.end())
             return {};
         return { end.runMs - begin->second.runMs, end.waitMs - begin->second.waitMs };
     }
@@ -99,11 +116,12 @@ juce::String ThreadTimes::report (double fromEpochMs, double toEpochMs) const
         juce::String worst;
     };
     std::map<int, std::pair<juce::String, Sum>> byProcess;
-    for (const auto& [tid, end] : *to)
+    for (const auto& [tid, end] : to->threads)
     {
-        const auto begin = from->find (tid);
-        const auto run = end.runMs - (begin != from->end() ? begin->second.runMs : 0);
-        const auto wait = end.waitMs - (begin != from->end() ? begin->second.waitMs : 0);
+        const auto begin = from->threads.find (tid);
+        const auto found = begin != from->threads.end();
+        const auto run = end.runMs - (found ? begin->second.runMs : 0);
+        const auto wait = end.waitMs - (found ? begin->second.waitMs : 0);
         auto& [name, sum] = byProcess[end.pid];
         name = end.process;
         if (tid == end.pid)
@@ -132,5 +150,8 @@ juce::String ThreadTimes::report (double fromEpochMs, double toEpochMs) const
             text << " (longest " << s.worst << " " << juce::String (s.worstWait, 0) << " ms)";
         text << "\n";
     }
+    // Where this is large the frames follow the host, not the program: a thread on a stolen CPU
+    // counts as running here while it is not.
+    text << "    the machine's CPUs stolen by its host meanwhile: " << juce::String (to->stealMs - from->stealMs, 0) << " ms in all\n";
     return text;
 }

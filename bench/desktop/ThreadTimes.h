@@ -13,7 +13,8 @@
 /**
     The scheduler's account of every thread of the program's tree (/proc/<pid>/task/<tid>/schedstat:
     time run, and time spent runnable but waiting for a core), sampled every 10 ms on a thread of its
-    own while it lives. Tells a page that is busy from one whose threads are kept off the cores.
+    own while it lives, beside the machine's steal time. Tells a page that is busy from one whose
+    threads are kept off the cores, and those from a virtual machine whose host runs others on them.
 */
 class ThreadTimes
 {
@@ -36,7 +37,11 @@ private:
         juce::String process, thread;
         double runMs = 0, waitMs = 0;
     };
-    using Sample = std::map<int, Times>; // by thread id
+    struct Sample
+    {
+        std::map<int, Times> threads; // by thread id
+        double stealMs = 0;           // the whole machine's, since it started
+    };
 
     Sample take() const;
     std::pair<const Sample*, const Sample*> around (double fromEpochMs, double toEpochMs) const;
