@@ -408,7 +408,7 @@ private:
 
     /** The page's listener time by event and its long tasks, over the analysis and within its
         three longest frame gaps. */
-    static void printWhereTimeWent (const juce::var& a, const std::vector<double>& points, const std::vector<double>& gaps)
+    void printWhereTimeWent (const juce::var& a, const std::vector<double>& points, const std::vector<double>& gaps)
     {
         struct Span
         {
@@ -457,7 +457,22 @@ private:
             std::printf ("    %s %.0f ms:%s timers late by > 34 ms %d times, %.0f ms in all, longest %.0f ms%s\n",
                          k == 0 ? "whole analysis" : "frame gap", span.to - span.from, events.toRawUTF8(), tasks, taskMs, longestTask,
                          maxEntries > 0 ? (" (a document of " + juce::String ((int) maxEntries) + " entries)").toRawUTF8() : "");
+            if (k > 0 && threadTimes != nullptr)
+                std::printf ("      main threads then (ran, waited ms; sampled every 10 ms):%s\n", mainThreadsDuring (a, span.from, span.to).toRawUTF8());
         }
+    }
+
+    /** The frame path's main threads over a span of page time, for telling a busy thread from one kept off its core. */
+    juce::String mainThreadsDuring (const juce::var& a, double from, double to) const
+    {
+        const auto origin = (double) a["timeOrigin"];
+        juce::String text;
+        for (const auto* process : { "WebKitWebProc", "sonalto-webview" })
+        {
+            const auto [run, wait] = threadTimes->mainThread (process, origin + from, origin + to);
+            text << " " << process << " " << juce::roundToInt (run) << ", " << juce::roundToInt (wait) << ";";
+        }
+        return text;
     }
 
     bool batch()

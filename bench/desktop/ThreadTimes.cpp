@@ -152,6 +152,6 @@ juce::String ThreadTimes::report (double fromEpochMs, double toEpochMs) const
     }
     // Where this is large the frames follow the host, not the program: a thread on a stolen CPU
     // counts as running here while it is not.
-    text << "    the machine's CPUs stolen by its host meanwhile: " << juce::String (to->stealMs - from->stealMs, 0) << " ms in all\n";
+    text << "    the machine's CPUs stolen by its host meanwhile: " << juce::roundToInt (to->stealMs - from->stealMs) << " ms in all\n";
     return text;
 }
