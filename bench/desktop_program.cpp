@@ -407,7 +407,7 @@ private:
     }
 
     /** The page's listener time by event and its long tasks, over the analysis and within its
-        three longest frame gaps. */
+        three longest frame gaps (with the frame path's main threads in those). */
     void printWhereTimeWent (const juce::var& a, const std::vector<double>& points, const std::vector<double>& gaps)
     {
         struct Span
